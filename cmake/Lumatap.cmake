@@ -1,0 +1,31 @@
+# Project-wide helpers for tests and fuzz targets.
+
+# lumatap_test(NAME SOURCES a.cpp b.cpp LIBS x y [LABELS gui])
+# One GoogleTest executable; each test case becomes a CTest test.
+function(lumatap_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "LUMATAP_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMATAP_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# lumatap_fuzzer(NAME SOURCES a.cpp LIBS x CORPUS dir)
+# With LUMATAP_FUZZ (clang): a libFuzzer binary with ASan/UBSan.
+# Otherwise: the same entry point behind a small driver that replays the seed
+# corpus, run as a CTest test so every seed stays crash-free in every build.
+function(lumatap_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(LUMATAP_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+  else()
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tools/fuzz/replay_main.cpp)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    if(F_CORPUS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,30 @@
+// A private virtual X display for one test program, so GUI tests can run in
+// parallel without sharing focus or input.
+#pragma once
+#include <string>
+
+namespace lumatap::test {
+
+class XvfbDisplay {
+ public:
+  // Starts Xvfb on a free display number and points DISPLAY at it.
+  XvfbDisplay(int width = 1024, int height = 768);
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  const std::string& name() const { return name_; }  // ":N"
+  // Writes a PNG of the whole screen (ImageMagick's import); true on success.
+  bool screenshot(const std::string& png_path) const;
+
+ private:
+  int pid_ = -1;
+  std::string name_;
+  std::string previous_display_;
+};
+
+// Folder for test artefacts (screenshots, contact sheets): $LUMATAP_ARTIFACTS,
+// else <build>/artifacts. Created on demand.
+std::string artifacts_dir();
+
+}  // namespace lumatap::test
