@@ -1,0 +1,266 @@
+// The calling end: proxies whose GetIDsOfNames and Invoke travel to the
+// server and wait for the answer.
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "remoting/remoting.h"
+#include "remoting_socket.h"
+
+namespace lumatap::com::remoting {
+
+namespace {
+
+constexpr int kWriteTimeoutMs = 30000;
+
+class Proxy final : public IDispatch {
+ public:
+  Proxy(std::shared_ptr<Client> client, std::uint64_t id) : client_(std::move(client)), id_(id) {}
+
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (left == 0) {
+      client_->forget_proxy(id_);
+      client_->send_release(id_);
+      delete this;
+    }
+    return left;
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!names || !ids || count == 0) return E_INVALIDARG;
+    Message m;
+    m.kind = Kind::GetIds;
+    m.object = id_;
+    for (UINT i = 0; i < count; ++i) {
+      std::u16string n;
+      for (const OLECHAR* p = names[i]; p && *p && n.size() < kMaxString; ++p) n.push_back(*p);
+      m.names.push_back(std::move(n));
+    }
+    Message reply;
+    HRESULT hr = client_->call(m, reply);
+    if (FAILED(hr)) return hr;
+    for (UINT i = 0; i < count; ++i) ids[i] = i < reply.ids.size() ? reply.ids[i] : DISPID_UNKNOWN;
+    return reply.hr;
+  }
+  HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                 UINT* arg_err) override {
+    Message m;
+    m.kind = Kind::Invoke;
+    m.object = id_;
+    m.dispid = dispid;
+    m.flags = flags;
+    if (params) {
+      if (params->cArgs && !params->rgvarg) return E_INVALIDARG;
+      if (params->cNamedArgs > params->cArgs || (params->cNamedArgs && !params->rgdispidNamedArgs))
+        return E_INVALIDARG;
+      for (UINT i = 0; i < params->cArgs; ++i) {
+        WireValue w;
+        // Only the server's own objects can travel back to it.
+        HRESULT hr = to_wire(params->rgvarg[i], w, [this](IDispatch* d) { return client_->id_of(d); });
+        if (FAILED(hr)) {
+          if (arg_err) *arg_err = i;
+          return hr;
+        }
+        m.args.push_back(std::move(w));
+      }
+      m.named_args.assign(params->rgdispidNamedArgs, params->rgdispidNamedArgs + params->cNamedArgs);
+    }
+    Message reply;
+    HRESULT hr = client_->call(m, reply);
+    if (FAILED(hr)) return hr;
+    if (arg_err) *arg_err = reply.arg_err;
+    if (reply.hr == DISP_E_EXCEPTION && excep) {
+      std::memset(excep, 0, sizeof *excep);
+      excep->bstrSource = alloc_bstr(reply.excep_source);
+      excep->bstrDescription = alloc_bstr(reply.excep_description);
+      excep->scode = reply.hr;
+    }
+    if (result) {
+      VariantInit(result);
+      if (SUCCEEDED(reply.hr))
+        from_wire(reply.result, *result, [this](std::uint64_t id) { return client_->proxy_for(id); });
+    }
+    return reply.hr;
+  }
+
+ private:
+  std::shared_ptr<Client> client_;
+  std::uint64_t id_;
+  ULONG refs_ = 1;
+};
+
+long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+Client::Client(int fd) : fd_(fd) {}
+
+Client::~Client() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::shared_ptr<Client> Client::connect(const std::string& path, const std::string& token, int timeout_ms,
+                                        HRESULT* hr) {
+  long deadline = now_ms() + timeout_ms;
+  int fd = -1;
+  // The server may be starting; keep trying until the deadline.
+  for (;;) {
+    fd = detail::connect_unix(path);
+    if (fd >= 0 || now_ms() >= deadline) break;
+    usleep(20000);
+  }
+  if (fd < 0) {
+    if (hr) *hr = CO_E_APPNOTFOUND;
+    return nullptr;
+  }
+  std::shared_ptr<Client> c(new Client(fd));
+  Message hello;
+  hello.kind = Kind::Hello;
+  hello.token = token;
+  Message reply;
+  HRESULT result = c->call(hello, reply);
+  if (SUCCEEDED(result)) result = reply.hr;
+  if (hr) *hr = result;
+  return SUCCEEDED(result) ? c : nullptr;
+}
+
+bool Client::write_message(const Message& m) {
+  std::vector<std::uint8_t> frame;
+  append_frame(frame, m);
+  if (!detail::write_all(fd_, frame.data(), frame.size(), kWriteTimeoutMs)) connected_ = false;
+  return connected_;
+}
+
+bool Client::read_message(Message& out) {
+  std::uint8_t header[4];
+  if (!detail::read_exact(fd_, header, 4)) return connected_ = false;
+  std::uint32_t len;
+  std::memcpy(&len, header, 4);
+  if (len > kMaxMessage) return connected_ = false;
+  std::vector<std::uint8_t> body(len);
+  if (!detail::read_exact(fd_, body.data(), len)) return connected_ = false;
+  auto m = decode(body.data(), body.size());
+  if (!m) return connected_ = false;
+  out = std::move(*m);
+  return true;
+}
+
+HRESULT Client::call(const Message& request, Message& reply) {
+  if (!connected_) return RPC_E_DISCONNECTED;
+  Message m = request;
+  m.seq = next_seq_++;
+  if (!write_message(m)) return RPC_E_DISCONNECTED;
+  for (;;) {
+    Message in;
+    if (!read_message(in)) return RPC_E_DISCONNECTED;
+    if (in.kind == Kind::Event) {
+      pending_events_.push_back(std::move(in));
+      continue;
+    }
+    if (in.kind == Kind::Reply && in.seq == m.seq) {
+      reply = std::move(in);
+      return S_OK;
+    }
+  }
+}
+
+void Client::send_release(std::uint64_t object) {
+  if (!connected_) return;
+  Message m;
+  m.kind = Kind::Release;
+  m.object = object;
+  write_message(m);
+}
+
+IDispatch* Client::proxy_for(std::uint64_t object) {
+  if (object == 0) return nullptr;
+  auto it = proxies_.find(object);
+  if (it != proxies_.end()) {
+    // The server counted this hand-out; one proxy per object keeps identity.
+    send_release(object);
+    it->second->AddRef();
+    return it->second;
+  }
+  IDispatch* p = new Proxy(shared_from_this(), object);
+  proxies_[object] = p;
+  return p;
+}
+
+void Client::forget_proxy(std::uint64_t object) { proxies_.erase(object); }
+
+std::uint64_t Client::id_of(IDispatch* proxy) const {
+  for (auto& [id, p] : proxies_)
+    if (p == proxy) return id;
+  return 0;
+}
+
+HRESULT Client::get_root(const RootRequest& request, IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  Message m;
+  m.kind = Kind::GetRoot;
+  m.root_kind = request.kind;
+  m.name = request.name;
+  m.clsid = request.clsid;
+  m.params = request.params;
+  Message reply;
+  HRESULT hr = call(m, reply);
+  if (FAILED(hr)) return hr;
+  if (FAILED(reply.hr)) return reply.hr;
+  *out = proxy_for(reply.object);
+  return *out ? S_OK : E_FAIL;
+}
+
+void Client::set_event_handler(EventHandler handler) { on_event_ = std::move(handler); }
+
+void Client::dispatch_pending() {
+  while (connected_) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    Message in;
+    if (!read_message(in)) break;
+    if (in.kind == Kind::Event) pending_events_.push_back(std::move(in));
+  }
+  auto events = std::move(pending_events_);
+  pending_events_.clear();
+  for (auto& e : events) {
+    if (!on_event_) continue;
+    std::vector<VARIANT> args(e.args.size());
+    for (std::size_t i = 0; i < e.args.size(); ++i)
+      from_wire(e.args[i], args[i], [this](std::uint64_t id) { return proxy_for(id); });
+    on_event_(e.object, e.name, args);
+    for (auto& a : args) VariantClear(&a);
+  }
+}
+
+bool Client::has_pending_events() const { return !pending_events_.empty(); }
+int Client::fd() const { return fd_; }
+bool Client::connected() const { return connected_; }
+
+}  // namespace lumatap::com::remoting
