@@ -1,0 +1,10 @@
+# LoadStringA from the running program's 14-language string table.
+if(TARGET benchmark::benchmark AND COMMAND lumatap_add_resources)
+  add_executable(resources_bench ${CMAKE_CURRENT_LIST_DIR}/resources_bench.cpp)
+  target_link_libraries(resources_bench PRIVATE lumatap_win32 benchmark::benchmark)
+  set(res_testdata ${PROJECT_SOURCE_DIR}/platform/win32/testdata/resources)
+  lumatap_add_resources(resources_bench ${res_testdata}/lumatest.rc
+    DEPENDS
+      ${res_testdata}/lumatest.ico ${res_testdata}/default.htm ${res_testdata}/selection_en.htm
+      ${res_testdata}/selection_de.htm ${res_testdata}/selection_ja.htm)
+endif()
