@@ -6,8 +6,13 @@ function(lumatap_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "LUMATAP_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMATAP_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # An empty value would swallow the next property name, so labels are optional.
+  set(props ENVIRONMENT "LUMATAP_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            ENVIRONMENT_MODIFICATION "LUMATAP_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
 # lumatap_fuzzer(NAME SOURCES a.cpp LIBS x CORPUS dir)

@@ -8,6 +8,7 @@
 
 #include "win32/elf_section.h"
 #include "win32/errors.h"
+#include "win32/files.h"
 #include "win32/locale.h"
 #include "win32/paths.h"
 #include "win32/pe_resources.h"
@@ -144,6 +145,16 @@ bool res_id_from_arg(LPCSTR arg, ResId& out) {
 }  // namespace lumatap::rsrc
 
 using namespace lumatap::rsrc;
+
+namespace {
+// GetModuleFileNameA learns the files of our module handles from here.
+std::optional<std::string> module_path(HMODULE handle) {
+  const Module* m = module_of(handle);
+  if (!m) return std::nullopt;
+  return m->unix_path;
+}
+const bool module_path_resolver_installed = (lumatap::set_module_path_resolver(module_path), true);
+}  // namespace
 
 HMODULE GetModuleHandleA(LPCSTR module_name) {
   const Module& self = self_module();
