@@ -5,8 +5,28 @@
 
 #define CP_ACP 0
 #define CP_OEMCP 1
+#define CP_THREAD_ACP 3
 #define CP_UTF8 65001
 
 UINT GetACP();
+// 437 beside 1252; the double-byte code pages are their own OEM code page.
+UINT GetOEMCP();
 LANGID GetUserDefaultUILanguage();
 LANGID GetUserDefaultLangID();
+
+namespace lumatap {
+
+struct LocaleInfo {
+  UINT code_page;  // 1252, 932, 936 or 950
+  LANGID lang_id;
+};
+
+// What a POSIX locale name such as "de_AT.UTF-8" stands for, without the
+// registry. C, POSIX and unknown languages give 1252 and 0x0409.
+LocaleInfo locale_from_name(const char* name);
+
+// The values above are read once per process; this makes the next call read
+// the locale and the registry afresh (for tests that change either).
+void reload_locale();
+
+}  // namespace lumatap

@@ -1,0 +1,376 @@
+#include "win32/paths.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "win32/errors.h"
+#include "win32/prefix.h"
+#include "win32/text.h"
+
+namespace lumatap {
+namespace {
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Splits on separators, skipping trail bytes of double-byte characters.
+std::vector<std::string_view> split_dos(std::string_view s, UINT cp) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
+      ++i;
+      continue;
+    }
+    if (is_sep(s[i])) {
+      if (i > start) parts.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < s.size()) parts.push_back(s.substr(start));
+  return parts;
+}
+
+void apply_parts(std::vector<std::string>& out, const std::vector<std::string_view>& parts) {
+  for (std::string_view p : parts) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.emplace_back(p);
+  }
+}
+
+std::string join_dos(char drive, const std::vector<std::string>& parts) {
+  std::string s{drive, ':', '\\'};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
+
+std::string lexical_unix(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string_view p = path.substr(start, i - start);
+      if (p == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!p.empty() && p != ".") {
+        parts.emplace_back(p);
+      }
+      start = i + 1;
+    }
+  }
+  std::string s;
+  for (const std::string& p : parts) s += "/" + p;
+  return s.empty() ? "/" : s;
+}
+
+// --- Case folding of UTF-8 names: ASCII, Latin-1, Latin Extended-A, Greek,
+// Cyrillic and full-width Latin, which covers the supported code pages.
+
+char32_t fold_char(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c < 0x80) return c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0xFF) return 0x178;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x3B1 && c <= 0x3C9) return c - 32;
+  if (c >= 0x430 && c <= 0x44F) return c - 32;
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  if (c >= 0xFF41 && c <= 0xFF5A) return c - 32;
+  return c;
+}
+
+void put_utf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Bytes that are not well-formed UTF-8 are kept as they are.
+std::string fold(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += upper_ascii(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len != 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) ok = false;
+      cp = cp << 6 | (t & 0x3F);
+    }
+    if (!ok) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    put_utf8(fold_char(cp), out);
+    i += len;
+  }
+  return out;
+}
+
+// --- Directory listings by folded name. An entry is checked on the disk
+// before it is used and the listing is read again when a name is missing, so
+// a stale listing can cost a re-read but never give a wrong answer.
+
+struct Listing {
+  std::unordered_map<std::string, std::string> by_fold;
+  std::unordered_set<std::string> names;
+};
+
+constexpr size_t kMaxListings = 256;
+std::mutex cache_mutex;
+std::unordered_map<std::string, std::shared_ptr<const Listing>> cache;
+
+std::shared_ptr<const Listing> read_listing(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return nullptr;
+  auto listing = std::make_shared<Listing>();
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    listing->names.emplace(name);
+    auto [it, inserted] = listing->by_fold.try_emplace(fold(name), name);
+    // Names equal but for case: take the smallest, so the choice is stable.
+    if (!inserted && name < it->second) it->second = name;
+  }
+  closedir(d);
+  std::lock_guard<std::mutex> lock(cache_mutex);
+  if (cache.size() >= kMaxListings) cache.clear();
+  cache[dir] = listing;
+  return listing;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string child(const std::string& dir, std::string_view name) {
+  std::string s = dir;
+  if (s.back() != '/') s += '/';
+  s += name;
+  return s;
+}
+
+// The spelling a cached listing of dir gives name, unchecked; the name itself
+// when nothing is known.
+std::string cached_spelling(const std::string& dir, const std::string& name) {
+  std::lock_guard<std::mutex> lock(cache_mutex);
+  auto it = cache.find(dir);
+  if (it == cache.end() || it->second->names.count(name)) return name;
+  auto entry = it->second->by_fold.find(fold(name));
+  return entry == it->second->by_fold.end() ? name : entry->second;
+}
+
+// The on-disk spelling of name inside dir, or nothing.
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
+  if (exists(child(dir, name))) return std::string(name);
+  std::string key = fold(name);
+  std::shared_ptr<const Listing> listing;
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    auto it = cache.find(dir);
+    if (it != cache.end()) listing = it->second;
+  }
+  if (listing) {
+    auto it = listing->by_fold.find(key);
+    if (it != listing->by_fold.end() && exists(child(dir, it->second))) return it->second;
+  }
+  listing = read_listing(dir);
+  if (!listing) return std::nullopt;
+  auto it = listing->by_fold.find(key);
+  if (it != listing->by_fold.end() && exists(child(dir, it->second))) return it->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> drive_unix_root(char letter) {
+  for (const Drive& d : drives())
+    if (d.letter == letter) return d.unix_root;
+  return std::nullopt;
+}
+
+std::mutex cwd_mutex;
+std::string cwd;  // DOS form; empty until first asked for
+
+std::string initial_cwd() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf)) {
+    if (auto dos = unix_to_dos(buf)) return *dos;
+  }
+  return "C:\\";
+}
+
+}  // namespace
+
+std::vector<Drive> drives() { return {{'C', lexical_unix(prefix_dir() + "/drive_c")}, {'Z', "/"}}; }
+
+std::string current_dos_directory() {
+  std::lock_guard<std::mutex> lock(cwd_mutex);
+  if (cwd.empty()) cwd = initial_cwd();
+  return cwd;
+}
+
+std::optional<std::string> dos_full_path(std::string_view path) {
+  if (path.empty() || path.size() > kMaxPathBytes || path.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  UINT cp = GetACP();
+  // The "\\?\" form only switches off the platform's own length limit.
+  if (path.size() >= 6 && is_sep(path[0]) && is_sep(path[1]) && path[2] == '?' && is_sep(path[3]))
+    path.remove_prefix(4);
+  if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) return std::nullopt;  // network paths
+
+  std::string base = current_dos_directory();
+  char drive = base[0];
+  std::vector<std::string> parts;
+  bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                   ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (has_drive) {
+    char letter = upper_ascii(path[0]);
+    path.remove_prefix(2);
+    bool rooted = !path.empty() && is_sep(path[0]);
+    if (!rooted && letter == drive) apply_parts(parts, split_dos(std::string_view(base).substr(3), cp));
+    drive = letter;
+  } else if (!is_sep(path[0])) {
+    apply_parts(parts, split_dos(std::string_view(base).substr(3), cp));
+  }
+  apply_parts(parts, split_dos(path, cp));
+  std::string full = join_dos(drive, parts);
+  if (full.size() > kMaxPathBytes) return std::nullopt;
+  return full;
+}
+
+std::optional<std::string> dos_to_unix(std::string_view dos_path) {
+  std::optional<std::string> full = dos_full_path(dos_path);
+  if (!full) return std::nullopt;
+  std::optional<std::string> root = drive_unix_root((*full)[0]);
+  if (!root) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::string_view part : split_dos(std::string_view(*full).substr(3), GetACP()))
+    names.push_back(ansi_to_utf8(part));
+
+  // Most paths are spelt as on disk or as seen before: one check of the whole
+  // path proves every component of the guess.
+  std::string guess = *root;
+  for (const std::string& name : names) {
+    guess = child(guess, cached_spelling(guess, name));
+    if (guess.size() > kMaxPathBytes) return std::nullopt;
+  }
+  if (exists(guess)) return guess;
+
+  std::string unix_path = *root;
+  bool found = exists(unix_path);
+  for (const std::string& name : names) {
+    std::optional<std::string> entry = found ? find_entry(unix_path, name) : std::nullopt;
+    found = entry.has_value();
+    unix_path = child(unix_path, entry ? *entry : name);
+    if (unix_path.size() > kMaxPathBytes) return std::nullopt;
+  }
+  return unix_path;
+}
+
+std::optional<std::string> unix_to_dos(std::string_view unix_path) {
+  if (unix_path.empty() || unix_path[0] != '/' || unix_path.size() > kMaxPathBytes ||
+      unix_path.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  std::string path = lexical_unix(unix_path);
+
+  struct Root {
+    char letter;
+    std::string dir;
+  };
+  std::vector<Root> roots;
+  for (const Drive& d : drives()) {
+    roots.push_back({d.letter, d.unix_root});
+    // The installation may be reached through a link; the kernel reports real paths.
+    char real[PATH_MAX];
+    if (d.unix_root != "/" && realpath(d.unix_root.c_str(), real) && d.unix_root != real)
+      roots.push_back({d.letter, real});
+  }
+  std::sort(roots.begin(), roots.end(),
+            [](const Root& a, const Root& b) { return a.dir.size() > b.dir.size(); });
+
+  for (const Root& r : roots) {
+    std::string_view rest;
+    if (r.dir == "/") {
+      rest = std::string_view(path).substr(1);
+    } else if (path == r.dir) {
+      rest = "";
+    } else if (path.size() > r.dir.size() && path.compare(0, r.dir.size(), r.dir) == 0 &&
+               path[r.dir.size()] == '/') {
+      rest = std::string_view(path).substr(r.dir.size() + 1);
+    } else {
+      continue;
+    }
+    std::string dos{r.letter, ':', '\\'};
+    std::string ansi = utf8_to_ansi(rest);
+    UINT cp = GetACP();
+    for (size_t i = 0; i < ansi.size(); ++i) {
+      if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(ansi[i])) && i + 1 < ansi.size()) {
+        dos += ansi[i];
+        dos += ansi[++i];
+      } else {
+        dos += ansi[i] == '/' ? '\\' : ansi[i];
+      }
+    }
+    if (dos.size() > kMaxPathBytes) return std::nullopt;
+    return dos;
+  }
+  return std::nullopt;
+}
+
+unsigned long set_current_dos_directory(std::string_view dos_path) {
+  std::optional<std::string> full = dos_full_path(dos_path);
+  if (!full) return dos_path.size() > kMaxPathBytes ? ERROR_FILENAME_EXCED_RANGE : ERROR_PATH_NOT_FOUND;
+  std::optional<std::string> unix_path = dos_to_unix(*full);
+  if (!unix_path) return ERROR_PATH_NOT_FOUND;
+  struct stat st;
+  if (stat(unix_path->c_str(), &st) != 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+  if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
+  if (chdir(unix_path->c_str()) != 0) return ERROR_ACCESS_DENIED;
+  std::lock_guard<std::mutex> lock(cwd_mutex);
+  cwd = *full;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace lumatap

@@ -1,0 +1,162 @@
+// tools/setup-prefix on a private installation folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "win32/paths_test_support.h"
+#include "win32/registry.h"
+#include "win32/shell_folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SetupPrefix : public lumatap::test::TempPrefix {
+ protected:
+  void SetUp() override {
+    TempPrefix::SetUp();
+    SetCurrentDirectoryA("Z:\\");
+    fs::remove_all(prefix_);  // the script makes everything itself
+    const char* src = std::getenv("LUMATAP_SOURCE_DIR");
+    const char* bin = std::getenv("LUMATAP_BINARY_DIR");
+    if (!src) src = LUMATAP_TEST_SOURCE_DIR;
+    if (!bin) bin = LUMATAP_TEST_BINARY_DIR;
+    script_ = std::string(src) + "/tools/setup-prefix";
+    build_ = bin;
+    ASSERT_TRUE(fs::exists(build_ + "/bin/reg")) << "build the reg target first";
+    hooks_ = prefix_.string() + "-hooks";
+    fs::remove_all(hooks_);
+    fs::create_directories(hooks_);
+  }
+  void TearDown() override {
+    fs::remove_all(hooks_);
+    TempPrefix::TearDown();
+  }
+  int run() {
+    std::string cmd = "LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_ +
+                      "' LUMATAP_SETUP_HOOK_DIR='" + hooks_ + "' '" + script_ + "' >'" + prefix_.string() +
+                      "-log' 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::ifstream log(prefix_.string() + "-log");
+    std::stringstream text;
+    text << log.rdbuf();
+    fs::remove(prefix_.string() + "-log");
+    if (rc != 0) ADD_FAILURE() << text.str();
+    return rc;
+  }
+  // Every file and link below the prefix with its content, to compare runs.
+  std::map<std::string, std::string> tree() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(prefix_)) {
+      std::string rel = fs::relative(e.path(), prefix_).string();
+      if (e.is_symlink()) {
+        out[rel] = "link " + fs::read_symlink(e.path()).string();
+      } else if (e.is_regular_file()) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        out[rel] = s.str();
+      } else {
+        out[rel] = "dir";
+      }
+    }
+    return out;
+  }
+  std::string read_value(HKEY root, const char* key, const char* name) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return "(no key)";
+    char data[MAX_PATH] = {};
+    DWORD size = sizeof data - 1;
+    DWORD type = 0;
+    LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS && type == REG_SZ ? std::string(data) : "(no value)";
+  }
+  void write_value(HKEY root, const char* key, const char* name, const char* text) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                            static_cast<DWORD>(std::strlen(text) + 1)));
+    RegCloseKey(k);
+  }
+  std::string script_, build_, hooks_;
+};
+
+constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+TEST_F(SetupPrefix, MakesTheInstallation) {
+  ASSERT_EQ(0, run());
+  std::string user = lumatap::user_name();
+  for (std::string dir : {"Program Files", "ProgramData/Microsoft/Windows/Start Menu/Programs",
+                          "users/Public/Favorites", "windows/system32"}) {
+    EXPECT_TRUE(fs::is_directory(c(dir))) << dir;
+  }
+  for (std::string dir :
+       {"Desktop", "Documents", "Favorites", "AppData/Roaming/Microsoft/Windows/Start Menu/Programs"}) {
+    EXPECT_TRUE(fs::is_directory(c("users/" + user + "/" + dir))) << dir;
+  }
+  // A test installation never links to the user's own folders.
+  EXPECT_FALSE(fs::is_symlink(c("users/" + user + "/Desktop")));
+  EXPECT_FALSE(fs::is_symlink(c("users/" + user + "/Documents")));
+  for (const char* hive : {"system.reg", "user.reg"}) {
+    std::ifstream f(prefix_ / hive);
+    std::string first;
+    std::getline(f, first);
+    EXPECT_EQ("REGEDIT4", first) << hive;
+  }
+  EXPECT_EQ("C:\\Program Files", read_value(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir"));
+  // Every special folder the programs ask for is there.
+  for (int csidl :
+       {CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_FAVORITES, CSIDL_COMMON_FAVORITES, CSIDL_PROGRAMS,
+        CSIDL_COMMON_PROGRAMS, CSIDL_WINDOWS, CSIDL_PROGRAM_FILES, CSIDL_APPDATA, CSIDL_STARTMENU}) {
+    char path[MAX_PATH];
+    EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE)) << csidl;
+  }
+}
+
+TEST_F(SetupPrefix, SecondRunChangesAndLosesNothing) {
+  ASSERT_EQ(0, run());
+  write_value(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "D:\\Apps");
+  write_value(HKEY_CURRENT_USER, "Control Panel\\International", "LangID", "0407");
+  std::ofstream(c("users/" + lumatap::user_name() + "/Desktop/note.txt")) << "mine";
+  std::map<std::string, std::string> before = tree();
+  ASSERT_EQ(0, run());
+  EXPECT_EQ(before, tree());
+  EXPECT_EQ("D:\\Apps", read_value(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir"));
+  EXPECT_EQ("0407", read_value(HKEY_CURRENT_USER, "Control Panel\\International", "LangID"));
+}
+
+TEST_F(SetupPrefix, RunsHooksInNameOrder) {
+  std::ofstream(hooks_ + "/10-first.reg")
+      << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Hooked]\n\"Order\"=\"reg\"\n";
+  std::ofstream(hooks_ + "/20-second.sh")
+      << "#!/bin/sh\nset -e\n"
+         "\"$LUMATAP_BUILD_DIR/bin/reg\" query 'HKLM\\Software\\Hooked' /v Order >/dev/null\n"
+         "echo \"$LUMATAP_PREFIX\" > \"$LUMATAP_PREFIX/hook-ran\"\n";
+  fs::permissions(hooks_ + "/20-second.sh", fs::perms::owner_all);
+  std::ofstream(hooks_ + "/30-not-executable.sh") << "#!/bin/sh\ntouch \"$LUMATAP_PREFIX/must-not-exist\"\n";
+  std::ofstream(hooks_ + "/40-notes.txt") << "ignored";
+  ASSERT_EQ(0, run());
+  EXPECT_EQ("reg", read_value(HKEY_LOCAL_MACHINE, "Software\\Hooked", "Order"));
+  std::ifstream ran(prefix_ / "hook-ran");
+  std::string line;
+  std::getline(ran, line);
+  EXPECT_EQ(prefix_.string(), line);
+  EXPECT_FALSE(fs::exists(prefix_ / "must-not-exist"));
+}
+
+TEST_F(SetupPrefix, KeepsExistingHives) {
+  fs::create_directories(prefix_);
+  std::ofstream(prefix_ / "user.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mine]\n\"Kept\"=\"yes\"\n";
+  ASSERT_EQ(0, run());
+  EXPECT_EQ("yes", read_value(HKEY_CURRENT_USER, "Mine", "Kept"));
+}
+
+}  // namespace
