@@ -1,0 +1,17 @@
+# Fails unless the library's dynamic symbol table defines exactly the nine functions.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[0-9a-f]+ [TtWwDdBbRr] [^\n]+" lines "${out}")
+set(found)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-f]+ . " "" name "${line}")
+  list(APPEND found ${name})
+endforeach()
+list(SORT found)
+set(expected DMIFree DMIGetBIOSRelDate DMIGetBIOSVendor DMIGetBIOSVersion DMIGetBsBrdProductName
+             DMIGetDLLVersion DMIGetSysSerialNum DMIInit DMIIsKetrelMachine)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exported: ${found}\nexpected: ${expected}")
+endif()
