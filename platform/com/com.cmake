@@ -1,0 +1,24 @@
+# The component runtime: GUIDs, BSTRs, variants, class lookup and in-process servers.
+add_library(lumatap_com STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/bstr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/guid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/variant.cpp)
+target_include_directories(lumatap_com PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+target_link_libraries(lumatap_com PUBLIC lumatap_win32 ${CMAKE_DL_LIBS})
+
+# A server library for the class-lookup tests, and one without the export.
+add_library(lumatap_com_testserver MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/test_server.cpp)
+target_link_libraries(lumatap_com_testserver PRIVATE lumatap_com)
+add_library(lumatap_com_noexport MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/no_export.cpp)
+
+lumatap_test(lumatap_com_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bstr_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/guid_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/variant_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/runtime_test.cpp
+  LIBS lumatap_com)
+add_dependencies(lumatap_com_test lumatap_com_testserver lumatap_com_noexport)
+
+lumatap_fuzzer(lumatap_guid_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/guid_fuzz.cpp LIBS lumatap_com
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/guid)
