@@ -1,0 +1,324 @@
+// The reg program end to end: the built binary on a private prefix, checked
+// against what the registry functions then read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "win32/hive.h"
+#include "win32/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RegTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Programs land beside this test in <build>/bin.
+    const char* bin = std::getenv("LUMATAP_BINARY_DIR");
+    reg_ = bin ? std::string(bin) + "/bin/reg"
+               : fs::read_symlink("/proc/self/exe").parent_path().string() + "/reg";
+    ASSERT_TRUE(fs::exists(reg_)) << reg_;
+    char tmpl[] = "/tmp/lumatap-regtool-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    prefix_ = dir_ + "/prefix";
+    ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("LUMATAP_PREFIX");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs reg with no terminal on stdin, so it never waits for an answer.
+  Outcome reg(const std::vector<std::string>& args) {
+    std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int in = ::open("/dev/null", O_RDONLY);
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(reg_.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(reg_.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+
+  // The bytes the registry functions read, or "<missing>".
+  std::string value(HKEY root, const char* path, const char* name, DWORD* type = nullptr) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &k) != ERROR_SUCCESS) return "<missing>";
+    DWORD size = 0;
+    std::string out = "<missing>";
+    if (RegQueryValueExA(k, name, nullptr, type, nullptr, &size) == ERROR_SUCCESS) {
+      out.assign(size, '\0');
+      RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(out.data()), &size);
+    }
+    RegCloseKey(k);
+    return out;
+  }
+
+  std::string write_file(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  std::string reg_, dir_, prefix_;
+};
+
+const char* const kKey = "HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Brisklet\\Configure";
+const char* const kPath = "Software\\Ketrel\\Ketrel Lumatap Button Support\\Brisklet\\Configure";
+
+struct Typed {
+  const char* type;
+  const char* data;
+  DWORD stored_type;
+  std::string bytes;
+  const char* shown;  // in the query line
+};
+
+TEST_F(RegTool, AddStoresEachTypeAndQueryShowsIt) {
+  const Typed cases[] = {
+      {"REG_SZ", "portable6", REG_SZ, "portable6\0"s, "REG_SZ    portable6"},
+      {"reg_sz", "", REG_SZ, "\0"s, "REG_SZ    "},
+      {"REG_EXPAND_SZ", "%TEMP%\\x", REG_EXPAND_SZ, "%TEMP%\\x\0"s, "REG_EXPAND_SZ    %TEMP%\\x"},
+      {"REG_MULTI_SZ", "a\\0bb", REG_MULTI_SZ, "a\0bb\0\0"s, "REG_MULTI_SZ    a\\0bb"},
+      {"REG_DWORD", "1", REG_DWORD, "\x01\0\0\0"s, "REG_DWORD    0x1"},
+      {"REG_DWORD", "0x10", REG_DWORD, "\x10\0\0\0"s, "REG_DWORD    0x10"},
+      {"REG_DWORD", "4294967295", REG_DWORD, "\xff\xff\xff\xff"s, "REG_DWORD    0xffffffff"},
+      {"REG_QWORD", "0x0102030405060708", REG_QWORD, "\x08\x07\x06\x05\x04\x03\x02\x01"s,
+       "REG_QWORD    0x102030405060708"},
+      {"REG_BINARY", "00ff10", REG_BINARY, "\x00\xff\x10"s, "REG_BINARY    00FF10"},
+      {"REG_NONE", "", REG_NONE, "", "REG_NONE    "},
+  };
+  int n = 0;
+  for (const Typed& c : cases) {
+    std::string name = "v" + std::to_string(n++);
+    Outcome r = reg({"add", kKey, "/v", name, "/t", c.type, "/d", c.data, "/f"});
+    ASSERT_EQ(r.code, 0) << c.type << " " << r.err;
+    DWORD type = 0;
+    EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, name.c_str(), &type), c.bytes) << c.type;
+    EXPECT_EQ(type, c.stored_type) << c.type;
+    Outcome q = reg({"query", kKey, "/v", name});
+    EXPECT_EQ(q.code, 0);
+    EXPECT_NE(q.out.find("\n    " + name + "    " + c.shown + "\n"), std::string::npos) << q.out;
+  }
+}
+
+TEST_F(RegTool, QueryListsValuesThenSubKeysAndRecurses) {
+  ASSERT_EQ(reg({"add", "HKCU\\Software\\Q", "/ve", "/d", "dflt"}).code, 0);
+  ASSERT_EQ(reg({"add", "HKCU\\Software\\Q", "/v", "Name", "/d", "text"}).code, 0);
+  ASSERT_EQ(reg({"add", "HKCU\\Software\\Q\\Sub", "/v", "Deep", "/t", "REG_DWORD", "/d", "7"}).code, 0);
+  Outcome q = reg({"query", "HKEY_CURRENT_USER\\Software\\Q"});
+  EXPECT_EQ(q.code, 0);
+  EXPECT_EQ(
+      q.out,
+      "\nHKEY_CURRENT_USER\\Software\\Q\n    (Default)    REG_SZ    dflt\n    Name    REG_SZ    text\n\n"
+      "HKEY_CURRENT_USER\\Software\\Q\\Sub\n");
+  Outcome s = reg({"query", "HKCU\\Software\\Q", "/s"});
+  EXPECT_NE(s.out.find("HKEY_CURRENT_USER\\Software\\Q\\Sub\n    Deep    REG_DWORD    0x7\n"),
+            std::string::npos)
+      << s.out;
+}
+
+TEST_F(RegTool, BadArgumentsAndMissingKeysFailWithAMessage) {
+  ASSERT_EQ(reg({"add", kKey, "/v", "x", "/d", "1"}).code, 0);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"add"},
+      {"add", "HKXX\\Software"},
+      {"add", kKey, "/v", "n", "/t", "REG_DWORD", "/d", "12x"},
+      {"add", kKey, "/v", "n", "/t", "REG_DWORD", "/d", "4294967296"},
+      {"add", kKey, "/v", "n", "/t", "REG_DWORD", "/d", "-1"},
+      {"add", kKey, "/v", "n", "/t", "REG_BINARY", "/d", "abc"},
+      {"add", kKey, "/v", "n", "/t", "REG_WHATEVER", "/d", "1"},
+      {"add", kKey, "/v"},
+      {"add", kKey, "/v", "a", "/ve"},
+      {"add", "HKLM\\" + std::string(256, 'k')},
+      {"query", "HKLM\\Software\\Nowhere"},
+      {"query", kKey, "/v", "nothing"},
+      {"delete", "HKLM\\Software\\Nowhere", "/f"},
+      {"delete", kKey, "/v", "nothing", "/f"},
+      {"delete", "HKLM", "/f"},
+      {"delete", "HKCR", "/f"},
+      {"import", dir_ + "/no-such-file.reg"},
+      {"export", "HKLM\\Software\\Nowhere", dir_ + "/out.reg"},
+  };
+  for (const auto& args : cases) {
+    Outcome r = reg(args);
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    EXPECT_NE(r.code, 0) << line;
+    if (args.size() > 1) {  // the shorter ones get the usage text
+      EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << line << "\n" << r.err;
+    }
+  }
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "n"), "<missing>");
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "x"), "1\0"s);
+}
+
+TEST_F(RegTool, OverwriteAndDeleteNeedForce) {
+  ASSERT_EQ(reg({"add", kKey, "/v", "Machine Type", "/d", "desktop"}).code, 0);
+  Outcome again = reg({"add", kKey, "/v", "machine type", "/d", "portable4"});
+  EXPECT_NE(again.code, 0);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Machine Type"), "desktop\0"s);
+  EXPECT_EQ(reg({"add", kKey, "/v", "machine type", "/d", "portable4", "/f"}).code, 0);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Machine Type"), "portable4\0"s);
+
+  EXPECT_NE(reg({"delete", kKey, "/v", "Machine Type"}).code, 0);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Machine Type"), "portable4\0"s);
+  EXPECT_EQ(reg({"delete", kKey, "/v", "Machine Type", "/f"}).code, 0);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Machine Type"), "<missing>");
+}
+
+TEST_F(RegTool, DeleteValuesAndWholeKeys) {
+  ASSERT_EQ(reg({"add", "HKCU\\D", "/ve", "/d", "x"}).code, 0);
+  ASSERT_EQ(reg({"add", "HKCU\\D", "/v", "a", "/d", "x"}).code, 0);
+  ASSERT_EQ(reg({"add", "HKCU\\D", "/v", "b", "/d", "x"}).code, 0);
+  ASSERT_EQ(reg({"add", "HKCU\\D\\E\\F", "/v", "c", "/d", "x"}).code, 0);
+  EXPECT_EQ(reg({"delete", "HKCU\\D", "/ve", "/f"}).code, 0);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "D", nullptr), "<missing>");
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "D", "a"), "x\0"s);
+  EXPECT_EQ(reg({"delete", "HKCU\\D", "/va", "/f"}).code, 0);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "D", "b"), "<missing>");
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "D\\E\\F", "c"), "x\0"s);
+  // A whole key goes with everything below it.
+  EXPECT_EQ(reg({"delete", "HKCU\\d", "/f"}).code, 0);
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "D", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegTool, ImportWritesTheConfigurationKeysEdgeForms) {
+  std::string file =
+      write_file("edge.reg",
+                 "REGEDIT4\n\n"
+                 "[HKEY_LOCAL_MACHINE\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Brisklet\\"
+                 "Configure]\n"
+                 "\"No zero\"=hex(1):70,6f,72,74,61,62,6c,65,36\n"
+                 "\"Zero bytes\"=hex(1):\n"
+                 "\"Empty text\"=\"\"\n"
+                 "\"Three\"=hex(4):01,00,00\n"
+                 "\"Five\"=hex(4):01,00,00,00,00\n\n"
+                 "[HKEY_CLASSES_ROOT\\CLSID\\{C}]\n@=\"server\"\n");
+  Outcome r = reg({"import", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  DWORD type = 0;
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "No zero", &type), "portable6");
+  EXPECT_EQ(type, DWORD{REG_SZ});
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Zero bytes", &type), "");
+  EXPECT_EQ(type, DWORD{REG_SZ});
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Empty text"), "\0"s);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Three", &type), "\x01\0\0"s);
+  EXPECT_EQ(type, DWORD{REG_DWORD});
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "Five"), "\x01\0\0\0\0"s);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{C}", nullptr), "server\0"s);
+}
+
+TEST_F(RegTool, DamagedImportFileIsRefusedWholeNamingItsLine) {
+  std::string file = write_file("bad.reg",
+                                "REGEDIT4\n\n[HKEY_CURRENT_USER\\Imp]\n\"ok\"=\"fine\"\n\"bad\"=\"no end\n"
+                                "[HKEY_NOWHERE\\x]\n");
+  Outcome r = reg({"import", file});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("line 5"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 6"), std::string::npos) << r.err;
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Imp", "ok"), "<missing>");
+  EXPECT_FALSE(fs::exists(prefix_ + "/user.reg"));
+}
+
+TEST_F(RegTool, ExportThenImportRestoresEveryValueExactly) {
+  struct V {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+  } values[] = {
+      {"text", REG_SZ, "portable6\0"s},
+      {"no zero", REG_SZ, "abc"},
+      {"zero bytes", REG_SZ, ""},
+      {"three", REG_DWORD, "\x01\0\0"s},
+      {"dword", REG_DWORD, "\x05\0\0\0"s},
+      {"quotes \"\\", REG_SZ, "a\"b\\c\0"s},
+      {"binary", REG_BINARY, std::string(5000, '\x7f')},
+      {"", REG_MULTI_SZ, "x\0y\0\0"s},
+  };
+  HKEY k = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_CLASSES_ROOT, "Ex\\Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
+  for (const V& v : values)
+    ASSERT_EQ(RegSetValueExA(k, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
+                             static_cast<DWORD>(v.bytes.size())),
+              ERROR_SUCCESS);
+  RegCloseKey(k);
+
+  std::string file = dir_ + "/ex.reg";
+  ASSERT_EQ(reg({"export", "HKCR\\Ex", file}).code, 0);
+  std::string text = slurp(file);
+  EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+  EXPECT_NE(text.find("[HKEY_CLASSES_ROOT\\Ex\\Sub]\n"), std::string::npos);
+  EXPECT_EQ(lumatap::hive::parse(text).error_count, 0u);
+  EXPECT_NE(reg({"export", "HKCR\\Ex", file}).code, 0);  // exists, no /y
+  EXPECT_EQ(reg({"export", "HKCR\\Ex", file, "/y"}).code, 0);
+
+  ASSERT_EQ(reg({"delete", "HKCR\\Ex", "/f"}).code, 0);
+  ASSERT_EQ(value(HKEY_CLASSES_ROOT, "Ex\\Sub", "text"), "<missing>");
+  Outcome r = reg({"import", file});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const V& v : values) {
+    DWORD type = 0;
+    EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\Classes\\Ex\\Sub", v.name, &type), v.bytes) << v.name;
+    EXPECT_EQ(type, v.type) << v.name;
+  }
+}
+
+TEST_F(RegTool, DamagedHiveIsReportedAndNotRewritten) {
+  fs::create_directories(prefix_);
+  std::string damaged = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\S]\n\"good\"=\"yes\"\n\"bad\"=dword:zz\n";
+  std::ofstream(prefix_ + "/system.reg", std::ios::binary) << damaged;
+  Outcome q = reg({"query", "HKLM\\Software\\S"});
+  EXPECT_NE(q.code, 0);
+  EXPECT_NE(q.out.find("    good    REG_SZ    yes\n"), std::string::npos) << q.out;
+  EXPECT_NE(q.err.find("system.reg line 5"), std::string::npos) << q.err;
+
+  Outcome a = reg({"add", "HKLM\\Software\\S", "/v", "new", "/d", "x"});
+  EXPECT_NE(a.code, 0);
+  EXPECT_NE(a.err.find("line 5"), std::string::npos) << a.err;
+  EXPECT_EQ(slurp(prefix_ + "/system.reg"), damaged);
+}
+
+}  // namespace
