@@ -1,0 +1,173 @@
+// What the build made: every page in every language, in its code page, and the
+// resource fragments as windres compiles them.
+#include <gtest/gtest.h>
+
+#include "codepage.h"
+#include "pages_fixture.h"
+#include "rcfile.h"
+#include "resfile.h"
+#include "testdir.h"
+#include "textutil.h"
+
+using namespace pagegen;
+using namespace pagegen::test;
+using pages_test::pages;
+
+namespace {
+
+const std::string kOut = PAGES_BINARY_DIR;
+
+std::string built(const Language& lang, const std::string& page) {
+  return slurp(kOut + "/" + lang.dir_name() + "/" + page);
+}
+
+std::vector<const Template*> page_templates() {
+  std::vector<const Template*> out;
+  for (const Template& t : pages().templates)
+    if (t.kind == TemplateKind::html) out.push_back(&t);
+  return out;
+}
+
+}  // namespace
+
+TEST(BuiltPages, EveryPageDecodesBackToItsCatalogTexts) {
+  const auto& p = pages();
+  ASSERT_FALSE(page_templates().empty());
+  for (const Template* t : page_templates())
+    for (const Language& lang : p.languages) {
+      SCOPED_TRACE(t->name + " in " + lang.name);
+      std::string bytes = built(lang, t->name), text, error;
+      ASSERT_FALSE(bytes.empty());
+      ASSERT_TRUE(codepage_to_utf8(bytes, lang.codepage, text, error)) << error;
+      EXPECT_EQ(text.find("{{"), std::string::npos);
+      for (const Segment& s : t->segments) {
+        if (s.kind != Segment::Kind::text) continue;
+        std::string expected = p.text(lang, s.value);
+        ASSERT_FALSE(expected.empty()) << s.value;
+        if (s.underline) {
+          ASSERT_TRUE(underline_key(p.text(lang, s.value), lang.key(s.role), expected));
+        }
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+      }
+    }
+}
+
+TEST(BuiltPages, ConfirmationButtonsCarryTheLanguagesAccessKeys) {
+  struct Keys {
+    uint16_t id;
+    char yes, no;
+  };
+  const Keys table[] = {{0x0007, 'J', 'N'}, {0x000A, 'S', 'N'}, {0x000C, 'O', 'N'}, {0x0010, 'S', 'N'},
+                        {0x0013, 'J', 'N'}, {0x0014, 'J', 'N'}, {0x0016, 'S', 'N'}, {0x0404, 'Y', 'N'},
+                        {0x0406, 'J', 'N'}, {0x0409, 'Y', 'N'}, {0x040B, 'K', 'E'}, {0x0411, 'Y', 'N'},
+                        {0x041D, 'J', 'N'}, {0x0804, 'Y', 'N'}};
+  for (const Language& lang : pages().languages) {
+    const Keys* k = nullptr;
+    for (const Keys& row : table)
+      if (row.id == lang.id) k = &row;
+    ASSERT_NE(k, nullptr) << lang.name;
+    std::string text, error;
+    ASSERT_TRUE(codepage_to_utf8(built(lang, "ConfigAgain.htm"), lang.codepage, text, error));
+    for (auto [id, key] : {std::pair{"btnOk", k->yes}, std::pair{"btnCancel", k->no}}) {
+      size_t at = text.find(std::string("id=\"") + id + "\"");
+      ASSERT_NE(at, std::string::npos);
+      std::string button = text.substr(at, text.find("</button>", at) - at);
+      EXPECT_NE(button.find(std::string("accesskey=\"") + key + "\""), std::string::npos)
+          << lang.name << button;
+      EXPECT_NE(button.find(std::string("<u>") + key + "</u>"), std::string::npos) << lang.name << button;
+    }
+  }
+}
+
+TEST(BuiltPages, StoredInTheLanguagesCodePageBytes) {
+  struct Case {
+    uint16_t id;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0x0007,
+       "M\xF6"
+       "chten Sie die Einstellung einer anderen Taste \xE4ndern?"},  // 1252
+      {0x0411, "\x82\xCD\x82\xA2(<u>Y</u>)"},                        // はい in 932
+      {0x0411, "\x82\xA2\x82\xA2\x82\xA6(<u>N</u>)"},                // いいえ
+      {0x0804, "\xCA\xC7(<u>Y</u>)"},                                // 是 in 936
+      {0x0804, "\xB7\xF1(<u>N</u>)"},                                // 否
+      {0x0404, "\xAC\x4F(<u>Y</u>)"},                                // 是 in 950
+      {0x0404, "\xA7\x5F(<u>N</u>)"},                                // 否
+      {0x0409, "<u>Y</u>es"},
+  };
+  for (const Case& c : cases) {
+    for (const Language& lang : pages().languages)
+      if (lang.id == c.id) {
+        EXPECT_NE(built(lang, "ConfigAgain.htm").find(c.bytes), std::string::npos) << lang.name;
+      }
+  }
+  for (const Template* t : page_templates()) {
+    for (const Language& lang : pages().languages) {
+      if (lang.id != 0x0409) continue;
+      for (unsigned char b : built(lang, t->name)) ASSERT_LT(b, 0x80) << t->name << " is not plain ASCII";
+    }
+  }
+}
+
+TEST(BuiltPages, ResourceFragmentsCompileIntoPagesAndStringTables) {
+  ScratchDir dir;
+  // As the program's resource script includes them, after the resource constants:
+  // a macro there named like a part of a file name would rename a resource.
+  spit(dir / "brisklet.rc", "#include \"lumatap_rc.h\"\n#include \"pages.rc\"\n#include \"strings.rc\"\n");
+  std::string err;
+  // With the options the resource build uses: UTF-8 source, no system headers.
+  const std::string command =
+      quote(PAGEGEN_WINDRES) +
+      " --preprocessor=cpp --preprocessor-arg=-nostdinc --preprocessor-arg=-DRC_INVOKED" + " -c 65001 -I " +
+      quote(kOut) + " -I " + quote(PAGES_RC_INCLUDE_DIR) + " -O res -i " + quote(dir / "brisklet.rc") +
+      " -o " + quote(dir / "brisklet.res");
+  ASSERT_EQ(run(command, &err, dir), 0) << err;
+  std::vector<ResEntry> entries;
+  ASSERT_TRUE(parse_res(slurp(dir / "brisklet.res"), entries));
+  auto find = [&](uint16_t type, const std::u16string& name, uint16_t id, uint16_t lang) -> const ResEntry* {
+    for (const ResEntry& e : entries)
+      if (e.type_is_id && e.type_id == type && e.language == lang &&
+          (name.empty() ? (e.name_is_id && e.name_id == id) : (!e.name_is_id && e.name == name)))
+        return &e;
+    return nullptr;
+  };
+  const auto& p = pages();
+  for (const Language& lang : p.languages) {
+    SCOPED_TRACE(lang.name);
+    for (const Template* t : page_templates()) {
+      std::string upper = ascii_upper(t->name);
+      const ResEntry* e = find(23, u16(upper), 0, lang.id);
+      ASSERT_NE(e, nullptr) << upper;
+      EXPECT_EQ(e->data, built(lang, t->name));
+    }
+    const ResEntry* table = find(6, u"", 100 / 16 + 1, lang.id);
+    ASSERT_NE(table, nullptr);
+    auto strings = string_block(table->data);
+    ASSERT_EQ(strings.size(), 16u);
+    EXPECT_EQ(strings[100 % 16],
+              u"OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
+    EXPECT_EQ(strings[101 % 16], utf8_to_utf16(p.text(lang, "Ketrel Lumatap Button Settings")));
+    EXPECT_EQ(
+        strings[102 % 16],
+        utf8_to_utf16(p.text(lang,
+                             "This software requires Internet Explorer 4.01 or later to be installed on "
+                             "your system.")));
+    EXPECT_EQ(strings[103 % 16], u"Programs|*.exe|Documents|*.doc|All Files|*.*||\n\t\t\t\t\t\t\t");
+  }
+  // Files without text are there once, in English, under their own names.
+  size_t neutral = 0;
+  const std::string manifest = slurp(kOut + "/pages.manifest");
+  for (std::string_view line : split_lines(manifest)) {
+    if (line.substr(0, 8) != "neutral\t") continue;
+    ++neutral;
+    std::string path(line.substr(8)), name, error;
+    ASSERT_TRUE(resource_name(path, name, error)) << error;
+    const ResEntry* e = find(23, u16(name), 0, 0x0409);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->data, slurp(path)) << name;
+  }
+  size_t html = 0;
+  for (const ResEntry& e : entries) html += e.type_is_id && e.type_id == 23;
+  EXPECT_EQ(html, neutral + page_templates().size() * p.languages.size());
+}
