@@ -1,0 +1,204 @@
+// The per-thread message queue on GLib's default main context: sending,
+// posting, retrieving and dispatching messages, the quit message, and fd watches.
+#include <glib-unix.h>
+
+#include <chrono>
+
+#include "win32/errors.h"
+#include "win32/text.h"
+#include "win32/window_internal.h"
+
+namespace lumatap::win32::detail {
+namespace {
+
+thread_local std::shared_ptr<Queue> thread_queue;
+thread_local std::vector<const MSG*> dispatching;
+thread_local lumatap::win32::MessageFilter filter;
+
+DWORD now_ms() {
+  using namespace std::chrono;
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool matches(const MSG& m, HWND hwnd, UINT min, UINT max) {
+  if (hwnd == reinterpret_cast<HWND>(-1)) {
+    if (m.hwnd) return false;
+  } else if (hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) {
+    return false;
+  }
+  if (min == 0 && max == 0) return true;
+  return m.message >= min && m.message <= max;
+}
+
+bool is_key_message(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+}
+
+}  // namespace
+
+std::shared_ptr<Queue> current_queue() {
+  if (!thread_queue) thread_queue = std::make_shared<Queue>();
+  return thread_queue;
+}
+
+const MSG* current_dispatch() { return dispatching.empty() ? nullptr : dispatching.back(); }
+
+void post_to(const std::shared_ptr<Queue>& queue, const MSG& msg) {
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->posted.push_back(msg);
+  }
+  g_main_context_wakeup(nullptr);
+}
+
+bool take_message(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
+  auto q = current_queue();
+  // IsChild takes the handle table's lock inside ours; posters never hold both.
+  std::lock_guard lock(q->mutex);
+  for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+    if (!matches(*it, hwnd, min, max)) continue;
+    *msg = *it;
+    if (remove) q->posted.erase(it);
+    return true;
+  }
+  if (q->quit && ((min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max))) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quit_code), 0, now_ms(), {0, 0}, 0};
+    if (remove) q->quit = false;
+    return true;
+  }
+  return false;
+}
+
+bool run_filter(MSG& msg) { return filter && filter(msg); }
+
+}  // namespace lumatap::win32::detail
+
+using namespace lumatap::win32::detail;
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  Window* w = find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (w->thread != std::this_thread::get_id()) {
+    // Windows belong to the thread that made them; the layer has no cross-thread sends.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  return CallWindowProcA(w->proc, hwnd, msg, wparam, lparam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  std::shared_ptr<Queue> q = hwnd ? owner_queue(hwnd) : current_queue();
+  if (!q) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  post_to(q, MSG{hwnd, msg, wparam, lparam, now_ms(), {0, 0}, 0});
+  return TRUE;
+}
+
+void PostQuitMessage(int exit_code) {
+  auto q = current_queue();
+  {
+    std::lock_guard lock(q->mutex);
+    q->quit = true;
+    q->quit_code = exit_code;
+  }
+  g_main_context_wakeup(nullptr);
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
+  if (!msg) return -1;
+  for (;;) {
+    if (take_message(msg, hwnd, filter_min, filter_max, true)) return msg->message != WM_QUIT;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
+  if (!msg) return FALSE;
+  if (!take_message(msg, hwnd, filter_min, filter_max, false)) g_main_context_iteration(nullptr, FALSE);
+  return take_message(msg, hwnd, filter_min, filter_max, (remove & PM_REMOVE) != 0);
+}
+
+BOOL WaitMessage() {
+  MSG m;
+  if (!take_message(&m, nullptr, 0, 0, false)) g_main_context_iteration(nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || !msg->lPrivate) return FALSE;
+  GdkModifierType state = key_state_of(*msg);
+  UINT vk = static_cast<UINT>(msg->wParam);
+  unsigned ch = 0;
+  if ((state & GDK_CONTROL_MASK) && vk >= 'A' && vk <= 'Z') {
+    ch = vk - 'A' + 1;
+  } else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK) {
+    ch = vk;
+  } else if (gunichar u = gdk_keyval_to_unicode(key_keyval_of(*msg))) {
+    char utf8[8] = {};
+    g_unichar_to_utf8(u, utf8);
+    std::string ansi = lumatap::utf8_to_ansi(utf8);
+    if (ansi.size() == 1) ch = static_cast<unsigned char>(ansi[0]);
+  }
+  if (!ch) return FALSE;
+  UINT m = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  if (auto q = owner_queue(msg->hwnd)) {
+    // The character goes ahead of later input, as the platform puts it next in line.
+    std::lock_guard lock(q->mutex);
+    q->posted.push_front(MSG{msg->hwnd, m, ch, msg->lParam, msg->time, msg->pt, 0});
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  Window* w = find(msg->hwnd);
+  if (!w) {
+    if (is_key_message(msg->message)) drop_key_event(*msg);
+    return 0;
+  }
+  dispatching.push_back(msg);
+  LRESULT r = CallWindowProcA(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  dispatching.pop_back();
+  if (is_key_message(msg->message)) drop_key_event(*msg);
+  return r;
+}
+
+namespace lumatap::win32 {
+
+namespace {
+struct Watch {
+  std::function<void()> ready;
+};
+gboolean on_fd(gint, GIOCondition, gpointer data) {
+  static_cast<Watch*>(data)->ready();
+  return G_SOURCE_CONTINUE;
+}
+}  // namespace
+
+unsigned add_fd_watch(int fd, std::function<void()> ready) {
+  GSource* source = g_unix_fd_source_new(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  g_source_set_callback(source, G_SOURCE_FUNC(on_fd), new Watch{std::move(ready)},
+                        [](gpointer p) { delete static_cast<Watch*>(p); });
+  // Served inside nested modal loops too, so a call can be answered while a dialog is up.
+  g_source_set_can_recurse(source, TRUE);
+  unsigned id = g_source_attach(source, nullptr);
+  g_source_unref(source);
+  return id;
+}
+
+void remove_fd_watch(unsigned id) {
+  if (GSource* s = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(s);
+}
+
+MessageFilter set_message_filter(MessageFilter f) {
+  MessageFilter old = std::move(filter);
+  filter = std::move(f);
+  return old;
+}
+
+}  // namespace lumatap::win32

@@ -1,0 +1,41 @@
+# Windows, dialogs from templates, controls, menus, icons, painting, message
+# boxes and the message loop, on GTK 3.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+target_sources(lumatap_win32 PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/msgloop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_gtk_bridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_theme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wsprintf.cpp)
+target_link_libraries(lumatap_win32 PRIVATE PkgConfig::GTK3)
+
+lumatap_test(window_unit_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_template_test.cpp ${CMAKE_CURRENT_LIST_DIR}/wsprintf_test.cpp
+  LIBS lumatap_win32
+  LABELS unit)
+
+lumatap_fuzzer(dialog_template_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_template_fuzz.cpp
+  LIBS lumatap_win32
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/dialog)
+
+# Dialogs, controls, menus and message boxes on a private X display.
+lumatap_test(window_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
+  LIBS lumatap_win32 lumatap_testsupport PkgConfig::GTK3
+  LABELS gui)
+if(COMMAND lumatap_add_resources)
+  lumatap_add_resources(window_test window_test.rc DEPENDS testdata/resources/lumatest.ico)
+endif()
