@@ -1,0 +1,4 @@
+// The one application object of menuseed.exe.
+#include "MenuseedApp.h"
+
+CMenuseedApp theApp;

@@ -1,0 +1,256 @@
+// The real menuseed.exe against a temporary installation: the shortcut it
+// writes, read by lnkinfo and by our own reader, in the Part's edge cases.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win32/locale.h"
+#include "win32/paths.h"
+#include "win32/shell_folders.h"
+#include "win32/shelllink_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTarget[] = "C:\\Program Files\\Ketrel\\Lumatap Button Support\\Vantrel.exe";
+constexpr char kRelativeTarget[] = "\\Ketrel\\Lumatap Button Support\\Vantrel.exe";
+constexpr char kEnglishName[] = "Lumatap Button Support";
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string capture(const std::string& cmd, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = ::pclose(p);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+// lnkinfo's "Name : value" lines.
+std::map<std::string, std::string> lnkinfo(const fs::path& file) {
+  int status = -1;
+  std::string out = capture("lnkinfo -c windows-1252 " + quote(file.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::map<std::string, std::string> fields;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    fields[key] = value;
+  }
+  return fields;
+}
+
+class Menuseed : public testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+    const char* bin = std::getenv("LUMATAP_BINARY_DIR");
+    const char* src = std::getenv("LUMATAP_SOURCE_DIR");
+    ASSERT_TRUE(bin && src);
+    build_ = bin;
+    source_ = src;
+    prefix_ =
+        fs::temp_directory_path() / ("menuseed-" + std::string(t->name()) + "-" + std::to_string(getpid()));
+    fs::remove_all(prefix_);
+    setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
+    unsetenv("LC_ALL");
+    lumatap::reload_locale();
+    std::string cmd = "LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR=" + quote(build_) + " " +
+                      quote(source_ + "/tools/setup-prefix") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    programs_ = *lumatap::dos_to_unix(*lumatap::special_folder_dos_path(CSIDL_PROGRAMS));
+    admin_ = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/Vantrel.exe";
+    ASSERT_TRUE(fs::is_directory(programs_));
+    ASSERT_TRUE(fs::exists(admin_)) << "the setup hook installs the stand-in";
+  }
+  void TearDown() override { fs::remove_all(prefix_); }
+
+  // Runs menuseed.exe with extra environment; returns its exit code.
+  int run(const std::string& env = "", const std::string& locale = "en_US.UTF-8") {
+    std::string cmd = "cd / && LUMATAP_PREFIX=" + quote(prefix_.string()) + " LC_ALL=" + locale + " " + env +
+                      " " + quote(build_ + "/bin/menuseed.exe") + " </dev/null";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void reg(const std::string& args) {
+    std::string cmd = "LUMATAP_PREFIX=" + quote(prefix_.string()) + " " + quote(build_ + "/bin/reg") + " " +
+                      args + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << args;
+  }
+  void use_admin_fixture(const char* name) {
+    fs::copy_file(std::string(LUMATAP_MENUSEED_FIXTURES) + "/" + name + ".exe", admin_,
+                  fs::copy_options::overwrite_existing);
+  }
+  // Every shortcut file anywhere in the installation, relative to it.
+  std::vector<std::string> all_links() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(prefix_))
+      if (e.path().filename().string().ends_with(".lnk"))
+        out.push_back(fs::relative(e.path(), prefix_).string());
+    return out;
+  }
+  std::vector<std::string> programs_entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(programs_)) out.push_back(e.path().filename().string());
+    return out;
+  }
+  // The one shortcut: its name in the Programs folder and nowhere else.
+  fs::path only_link(const std::string& file_name) {
+    EXPECT_EQ(programs_entries(), std::vector<std::string>{file_name});
+    EXPECT_EQ(all_links().size(), 1u);
+    return programs_ / file_name;
+  }
+  void expect_link(const fs::path& file, const std::string& target, bool local) {
+    auto info = lnkinfo(file);
+    EXPECT_EQ(info[local ? "Local path" : "Relative path"], target);
+    EXPECT_EQ(info["Command line arguments"], "/SHOW_CONFIGURATION");
+    EXPECT_EQ(info["Icon location"], target);
+    EXPECT_EQ(info["Icon index"], "0");
+    auto ours = lumatap::read_shell_link(file.string());
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->target, target);
+    EXPECT_EQ(ours->arguments, "/SHOW_CONFIGURATION");
+    EXPECT_EQ(ours->icon_location, target);
+    EXPECT_EQ(ours->icon_index, 0);
+    EXPECT_EQ(ours->working_dir, "");
+    EXPECT_EQ(ours->description, "");
+    EXPECT_EQ(ours->show_command, DWORD{SW_SHOWNORMAL});
+  }
+
+  std::string build_, source_;
+  fs::path prefix_, programs_, admin_;
+};
+
+TEST_F(Menuseed, NormalCaseInTheTestsLanguage) {
+  struct Case {
+    const char* locale;
+    const char* file_name;  // UTF-8 on disk
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "Lumatap Button Support.lnk"},
+      {"de_DE.UTF-8", "Lumatap-Tastenunterstützung.lnk"},
+      {"ja_JP.UTF-8", "Lumatap ボタン サポート.lnk"},  // code page 932 on the way
+      {"zh_TW.UTF-8", "Lumatap 按鈕支援.lnk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
+    ASSERT_EQ(run("", c.locale), 0);
+    fs::path file = only_link(c.file_name);
+    expect_link(file, kTarget, true);
+    auto ours = lumatap::read_shell_link(file.string());
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->file_size, fs::file_size(admin_));  // the target's own facts
+  }
+}
+
+TEST_F(Menuseed, RealWindowsAdministrationProgram) {
+  use_admin_fixture("vantrel");
+  ASSERT_EQ(run("", "de_DE.UTF-8"), 0);
+  fs::path file = only_link("Lumatap-Tastenunterstützung.lnk");
+  expect_link(file, kTarget, true);
+  EXPECT_EQ(lumatap::read_shell_link(file.string())->file_size, fs::file_size(admin_));
+}
+
+TEST_F(Menuseed, WithoutProgramFilesDirTheTargetIsRootRelative) {
+  reg("delete \"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\" /v ProgramFilesDir /f");
+  ASSERT_EQ(run(), 0);
+  // The program is not found there, so the name is empty too.
+  expect_link(only_link(".lnk"), kRelativeTarget, false);
+}
+
+TEST_F(Menuseed, WithoutAdministrationProgramTheLinkIsStillWritten) {
+  fs::remove(admin_);
+  ASSERT_EQ(run(), 0);
+  fs::path file = only_link(".lnk");
+  expect_link(file, kTarget, true);
+  EXPECT_EQ(lumatap::read_shell_link(file.string())->file_size, 0u);
+}
+
+TEST_F(Menuseed, RunningTwiceRewritesTheOneShortcut) {
+  ASSERT_EQ(run(), 0);
+  fs::path file = programs_ / (std::string(kEnglishName) + ".lnk");
+  ASSERT_TRUE(fs::exists(file));
+  std::ofstream(file, std::ios::trunc) << "damaged";
+  ASSERT_EQ(run(), 0);
+  expect_link(only_link(std::string(kEnglishName) + ".lnk"), kTarget, true);
+}
+
+TEST_F(Menuseed, RuntimeFailingToStartWritesNothing) {
+  EXPECT_EQ(run("LUMATAP_TEST_COM_INIT_FAIL=1"), 0);
+  EXPECT_TRUE(programs_entries().empty());
+  EXPECT_TRUE(all_links().empty());
+}
+
+TEST_F(Menuseed, EveryFormOfTheFoldersName) {
+  for (const char* form : {"wstr", "offset", "cstr"}) {
+    SCOPED_TRACE(form);
+    for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
+    ASSERT_EQ(run(std::string("LUMATAP_TEST_STRRET=") + form), 0);
+    expect_link(only_link(std::string(kEnglishName) + ".lnk"), kTarget, true);
+  }
+  // A form the program does not know gives no folder, and no file anywhere.
+  for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
+  ASSERT_EQ(run("LUMATAP_TEST_STRRET=other"), 0);
+  EXPECT_TRUE(all_links().empty());
+}
+
+TEST_F(Menuseed, NamesThatArePathsStayInThePrograms) {
+  struct Case {
+    const char* fixture;
+    const char* file_name;
+  };
+  const Case cases[] = {
+      {"name_dotdot", "evil.lnk"},  // "..\..\evil"
+      {"name_slash", "b.lnk"},      // "a/b"
+      {"name_nested", "z.lnk"},     // "x\y\z"
+      {"name_dots", ".lnk"},        // ".."
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
+    use_admin_fixture(c.fixture);
+    ASSERT_EQ(run(), 0);
+    expect_link(only_link(c.file_name), kTarget, true);
+  }
+}
+
+TEST_F(Menuseed, OverlongProgramFilesDirIsTreatedAsMissing) {
+  std::string dir = "C:\\" + std::string(297, 'P');  // 300 bytes
+  reg("add \"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\" /v ProgramFilesDir /t REG_SZ /d " +
+      quote(dir) + " /f");
+  ASSERT_EQ(run(), 0);
+  expect_link(only_link(".lnk"), kRelativeTarget, false);
+  // One that just fits is used as it is.
+  std::string fits = "C:\\" + std::string(200, 'P');
+  reg("add \"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\" /v ProgramFilesDir /t REG_SZ /d " +
+      quote(fits) + " /f");
+  for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
+  ASSERT_EQ(run(), 0);
+  expect_link(only_link(".lnk"), fits + kRelativeTarget, true);
+}
+
+}  // namespace
