@@ -1,0 +1,59 @@
+#include "namespace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumatap::shelltree::children;
+using lumatap::shelltree::display_name;
+using lumatap::shelltree::Item;
+
+TEST(ShellTreeNames, AsTheShellShowsThem) {
+  struct Case {
+    const char* name;
+    bool folder;
+    const char* shown;
+  } cases[] = {
+      {"Editor.lnk", false, "Editor"},  {"News.URL", false, "News"}, {"notes.txt", false, "notes.txt"},
+      {"Tools.lnk", true, "Tools.lnk"}, {".lnk", false, ".lnk"},     {"a.lnk.bak", false, "a.lnk.bak"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_name(c.name, c.folder), c.shown) << c.name;
+}
+
+class ShellTreeFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lumatap-shelltree-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    prefix_ = tmpl;
+    ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
+    for (const char* f : {"a/Zeta.lnk", "a/alpha.url", "a/Games/x.lnk", "a/.hidden", "a/desktop.ini",
+                          "b/beta.txt", "b/games/y.lnk", "b/Office/z.lnk"}) {
+      fs::path p = fs::path(prefix_) / "drive_c" / f;
+      fs::create_directories(p.parent_path());
+      std::ofstream(p) << "x";
+    }
+  }
+  void TearDown() override { fs::remove_all(prefix_); }
+  std::string prefix_;
+};
+
+TEST_F(ShellTreeFolders, MergedFoldersFirstInNameOrder) {
+  EXPECT_EQ(children({"C:\\a", "C:\\b\\", "C:\\missing"}),
+            (std::vector<Item>{{"Games", {"C:\\a\\Games", "C:\\b\\games"}, true},
+                               {"Office", {"C:\\b\\Office"}, true},
+                               {"alpha", {"C:\\a\\alpha.url"}, false},
+                               {"beta.txt", {"C:\\b\\beta.txt"}, false},
+                               {"Zeta", {"C:\\a\\Zeta.lnk"}, false}}));
+  EXPECT_EQ(
+      children({"C:\\a\\Games", "C:\\b\\games"}),
+      (std::vector<Item>{{"x", {"C:\\a\\Games\\x.lnk"}, false}, {"y", {"C:\\b\\games\\y.lnk"}, false}}));
+  EXPECT_TRUE(children({"C:\\missing"}).empty());
+}
+
+}  // namespace
