@@ -1,0 +1,133 @@
+#include "button_advisor.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "buttons.h"
+#include "keyd_socket.h"
+
+namespace lumatap::buttons {
+namespace {
+
+constexpr int kStartTimeoutMs = 3000;
+
+gboolean readable(gint, GIOCondition, gpointer data) {
+  auto* self = static_cast<CButtonAdvisor*>(data);
+  // Held across the call: the page may close the advisor from its handler.
+  self->InternalAddRef();
+  self->on_readable();
+  bool keep = self->stealing();
+  self->InternalRelease();
+  return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+BEGIN_DISPATCH_MAP(CButtonAdvisor, CCmdTarget)
+DISP_PROPERTY_EX(CButtonAdvisor, "ButtonID", GetButtonID, SetButtonID, VT_BSTR)
+DISP_FUNCTION(CButtonAdvisor, "Steal", Steal, VT_EMPTY, VTS_BSTR)
+DISP_FUNCTION(CButtonAdvisor, "Close", Close, VT_EMPTY, VTS_NONE)
+END_DISPATCH_MAP()
+
+// The dispatch interface first, so it is the object's identity.
+BEGIN_INTERFACE_MAP(CButtonAdvisor, CCmdTarget)
+INTERFACE_PART(CButtonAdvisor, IID_IDispatch, Dispatch)
+INTERFACE_PART(CButtonAdvisor, IID_IBridgeEventSource, EventSource)
+END_INTERFACE_MAP()
+
+STDMETHODIMP_(ULONG) CButtonAdvisor::XEventSource::AddRef() {
+  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
+  return pThis->ExternalAddRef();
+}
+STDMETHODIMP_(ULONG) CButtonAdvisor::XEventSource::Release() {
+  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
+  return pThis->ExternalRelease();
+}
+STDMETHODIMP CButtonAdvisor::XEventSource::QueryInterface(REFIID iid, LPVOID* ppvObj) {
+  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
+  return pThis->ExternalQueryInterface(&iid, ppvObj);
+}
+STDMETHODIMP CButtonAdvisor::XEventSource::SetEventSink(IBridgeEventSink* sink) {
+  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
+  if (sink) sink->AddRef();
+  if (pThis->sink_) pThis->sink_->Release();
+  pThis->sink_ = sink;
+  return S_OK;
+}
+
+CButtonAdvisor::~CButtonAdvisor() {
+  Close();
+  if (sink_) sink_->Release();
+}
+
+BSTR CButtonAdvisor::GetButtonID() {
+  return CString(id_ ? std::to_string(id_).c_str() : "").AllocSysString();
+}
+
+void CButtonAdvisor::SetButtonID(LPCTSTR id) {
+  if (stealing()) return;  // the button of a running take-over stays
+  id_ = parse_button_id(id ? id : "").value_or(0);
+}
+
+void CButtonAdvisor::Steal(LPCTSTR identifier) {
+  if (!id_ || stealing() || !identifier || std::string_view(identifier) != kStealIdentifier) return;
+  int fd = keyd::connect_service(true, kStartTimeoutMs);
+  if (fd < 0) return;
+  keyd::Message m;
+  m.verb = keyd::Verb::Steal;
+  m.id = id_;
+  m.identifier = std::string(kStealIdentifier);
+  if (!keyd::send_all(fd, keyd::format(m))) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  in_ = keyd::LineBuffer();
+  GSource* source = g_unix_fd_source_new(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  g_source_set_callback(source, G_SOURCE_FUNC(readable), this, nullptr);
+  watch_ = g_source_attach(source, g_main_context_get_thread_default());
+  g_source_unref(source);
+}
+
+void CButtonAdvisor::Close() {
+  if (!stealing()) return;
+  keyd::Message m;
+  m.verb = keyd::Verb::Release;
+  m.id = id_;
+  keyd::send_all(fd_, keyd::format(m));
+  if (watch_) {
+    GSource* s = g_main_context_find_source_by_id(g_main_context_get_thread_default(), watch_);
+    if (s) g_source_destroy(s);
+    watch_ = 0;
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void CButtonAdvisor::on_readable() {
+  char buf[512];
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || !in_.feed(buf, static_cast<std::size_t>(n))) {
+    // The service went away or spoke nonsense: the take-over has ended.
+    watch_ = 0;  // removed by returning G_SOURCE_REMOVE
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  std::string line;
+  while (stealing() && in_.next(line)) {
+    auto msg = keyd::parse(line);
+    if (msg && msg->verb == keyd::Verb::Pressed && msg->id == id_) fire_pressed();
+  }
+}
+
+void CButtonAdvisor::fire_pressed() {
+  if (sink_) sink_->Fire(u"OnPressed", nullptr, 0);
+}
+
+}  // namespace lumatap::buttons

@@ -1,0 +1,179 @@
+#include "keyd/key_service.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "buttons.h"
+#include "keyd_socket.h"
+
+namespace lumatap::buttons::keyd {
+namespace {
+// More connections than the panels and tools ever open means something is wrong.
+constexpr std::size_t kMaxClients = 64;
+}  // namespace
+
+KeyService::KeyService(Launcher launch, Target target)
+    : launch_(std::move(launch)), target_(std::move(target)) {}
+
+KeyService::~KeyService() {
+  for (auto& [fd, c] : clients_) ::close(fd);
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    ::unlink(path_.c_str());
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+bool KeyService::listen(const std::string& path) {
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  std::string lock = path + ".lock";
+  lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
+  // The lock file names the running service, for whoever must stop it.
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(lock_fd_, 0) != 0 || ::pwrite(lock_fd_, pid.data(), pid.size(), 0) < 0) return false;
+  // Holding the lock, any socket file left there is a dead service's.
+  ::unlink(path.c_str());
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listen_fd_ < 0) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  mode_t old = ::umask(077);
+  int rc = ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::umask(old);
+  if (rc != 0 || ::listen(listen_fd_, 16) != 0) {
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+void KeyService::watch(int fd, std::function<void()> on_readable) {
+  extra_.emplace_back(fd, std::move(on_readable));
+}
+
+void KeyService::run() {
+  while (!stopped_) run_once(-1);
+}
+
+bool KeyService::run_once(int timeout_ms) {
+  std::vector<pollfd> fds;
+  if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
+  for (auto& [fd, c] : clients_) fds.push_back({fd, POLLIN, 0});
+  for (auto& [fd, fn] : extra_) fds.push_back({fd, POLLIN, 0});
+  int n = ::poll(fds.data(), fds.size(), timeout_ms);
+  if (n <= 0) return false;
+  std::vector<int> ready_clients;
+  for (const pollfd& p : fds) {
+    if (!p.revents) continue;
+    if (p.fd == listen_fd_) {
+      accept_client();
+    } else if (clients_.count(p.fd)) {
+      ready_clients.push_back(p.fd);
+    } else {
+      for (auto& [fd, fn] : extra_)
+        if (fd == p.fd) fn();
+    }
+  }
+  for (int fd : ready_clients) {
+    auto it = clients_.find(fd);
+    if (it != clients_.end() && !serve(*it->second)) drop(fd);
+  }
+  return true;
+}
+
+void KeyService::accept_client() {
+  for (;;) {
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (!peer_is_same_user(fd) || clients_.size() >= kMaxClients) {
+      ::close(fd);
+      continue;
+    }
+    auto c = std::make_unique<Client>();
+    c->fd = fd;
+    clients_.emplace(fd, std::move(c));
+  }
+}
+
+bool KeyService::serve(Client& c) {
+  char buf[1024];
+  ssize_t n;
+  do {
+    n = ::recv(c.fd, buf, sizeof buf, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || !c.in.feed(buf, static_cast<std::size_t>(n))) return false;
+  std::string line;
+  while (c.in.next(line)) {
+    auto m = parse(line);
+    if (!m) return false;  // not this protocol: the connection ends
+    Message answer;
+    answer.id = m->id;
+    switch (m->verb) {
+      case Verb::Steal: {
+        bool ok = m->identifier == kStealIdentifier;
+        if (ok) {
+          auto& list = stealers_[m->id];
+          list.erase(std::remove(list.begin(), list.end(), c.fd), list.end());
+          list.push_back(c.fd);
+        }
+        answer.verb = ok ? Verb::Stolen : Verb::Refused;
+        reply(c.fd, answer);
+        break;
+      }
+      case Verb::Release: {
+        auto& list = stealers_[m->id];
+        list.erase(std::remove(list.begin(), list.end(), c.fd), list.end());
+        break;
+      }
+      case Verb::Press:
+        answer.verb = Verb::Done;
+        answer.outcome = press(m->id);
+        // The client may have been dropped while the press was delivered.
+        if (clients_.count(c.fd)) reply(c.fd, answer);
+        break;
+      default:
+        return false;  // reports are the service's to send
+    }
+  }
+  return !c.in.poisoned();
+}
+
+void KeyService::reply(int fd, const Message& m) {
+  if (!send_all(fd, format(m))) ::shutdown(fd, SHUT_RDWR);  // dropped at its next poll
+}
+
+void KeyService::drop(int fd) {
+  for (auto& [id, list] : stealers_) list.erase(std::remove(list.begin(), list.end(), fd), list.end());
+  clients_.erase(fd);
+  ::close(fd);
+}
+
+Outcome KeyService::press(int id) {
+  if (!is_button_id(id)) return Outcome::Nothing;
+  auto it = stealers_.find(id);
+  if (it != stealers_.end() && !it->second.empty()) {
+    Message m;
+    m.verb = Verb::Pressed;
+    m.id = id;
+    reply(it->second.back(), m);
+    return Outcome::Stolen;
+  }
+  std::string path = target_(id);
+  if (path.empty()) return Outcome::Nothing;
+  return launch_(id, path) ? Outcome::Launched : Outcome::Failed;
+}
+
+}  // namespace lumatap::buttons::keyd

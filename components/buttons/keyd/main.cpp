@@ -1,0 +1,71 @@
+// lumatap-keyd: the key service. Started by the run script and, when it is
+// not running, by the first ButtonAdvisor; one per user (a second exits).
+//   lumatap-keyd [--detach]
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "keyd/key_service.h"
+#include "keyd/key_table.h"
+#include "keyd/x_keys.h"
+#include "keyd_socket.h"
+#include "settings.h"
+#include "win32/shell_execute.h"
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+void on_signal(int) { stop_requested = 1; }
+
+bool launch(int, const std::string& path) {
+  HINSTANCE h = ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 1 /* SW_SHOWNORMAL */);
+  return lumatap::shell_result(h) > 32;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool detach = argc > 1 && std::strcmp(argv[1], "--detach") == 0;
+  std::string path = lumatap::buttons::keyd::socket_path();
+  if (path.empty()) {
+    std::fprintf(stderr, "lumatap-keyd: no private runtime folder\n");
+    return 1;
+  }
+  if (detach) {
+    // The starter waits for this process only; the service lives on in a grandchild.
+    pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid > 0) return 0;
+    setsid();
+    // Whoever started us may be reading our output; a daemon says nothing there.
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      close(null_fd);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+
+  lumatap::buttons::keyd::KeyService service(
+      launch, [](int id) { return lumatap::buttons::effective_setting(id).path; });
+  if (!service.listen(path)) return 0;  // another service runs
+  auto keys = lumatap::buttons::keyd::XKeys::open(lumatap::buttons::keyd::read_key_table());
+  if (keys) service.watch(keys->fd(), [&] { keys->dispatch([&](int id) { service.press(id); }); });
+  // Ready: a client that started us may connect now.
+  std::printf("lumatap-keyd: listening on %s, %zu keys grabbed\n", path.c_str(),
+              keys ? keys->grabbed().size() : 0);
+  std::fflush(stdout);
+  while (!stop_requested) {
+    service.run_once(500);
+    if (keys) keys->dispatch([&](int id) { service.press(id); });
+  }
+  return 0;
+}

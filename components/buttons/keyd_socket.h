@@ -1,0 +1,18 @@
+// Where the key service listens and how its clients reach it.
+#pragma once
+#include <string>
+
+namespace lumatap::buttons::keyd {
+
+// <private runtime dir>/buttons-keyd.socket; empty when no safe folder exists.
+std::string socket_path();
+// Whether the peer of a connected Unix socket runs as this user.
+bool peer_is_same_user(int fd);
+// A connection to the service, or -1. With start, a service that is not
+// running is started (the program beside this module, `lumatap-keyd`) and
+// waited for up to timeout_ms.
+int connect_service(bool start, int timeout_ms);
+// Writes all of text; false when the peer went away.
+bool send_all(int fd, const std::string& text);
+
+}  // namespace lumatap::buttons::keyd

@@ -1,0 +1,171 @@
+// The ButtonAdvisor with the real key service and the press tool: a stolen
+// button's press becomes OnPressed, an unstolen one starts its target.
+#include <fcntl.h>
+#include <glib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "browser/events.h"
+#include "buttons.h"
+#include "buttons_fixture.h"
+#include "keyd_socket.h"
+
+extern char** environ;
+
+namespace lumatap::buttons::test {
+namespace {
+
+const std::string kIdent(kStealIdentifier);
+
+class RecordingSink final : public IBridgeEventSink {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown || riid == IID_IBridgeEventSink) {
+      *out = static_cast<IBridgeEventSink*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT Fire(LPCOLESTR name, const VARIANT*, UINT count) override {
+    fired.emplace_back(name);
+    EXPECT_EQ(count, 0u);
+    return S_OK;
+  }
+  std::vector<std::u16string> fired;
+  ULONG refs = 1;
+};
+
+class Advisor : public ButtonsTest {
+ protected:
+  void SetUp() override {
+    ButtonsTest::SetUp();
+    log_ = prefix_ + "/shell.log";
+    ::setenv("LUMATAP_SHELL_LOG", log_.c_str(), 1);
+    write_original(203, simple("Mail", "http://mail.example/", false, true));
+    write_original(206, simple("Q", "http://q.example/", false, true));
+  }
+  void TearDown() override {
+    stop_service();
+    ::unsetenv("LUMATAP_SHELL_LOG");
+    ButtonsTest::TearDown();
+  }
+  void stop_service() {
+    std::ifstream lock(keyd::socket_path() + ".lock");
+    pid_t pid = 0;
+    if (lock >> pid && pid > 0) ::kill(pid, SIGTERM);
+  }
+  // Runs `press id`; its printed outcome.
+  std::string press(int id) {
+    std::string program = bin_dir() + "/press";
+    std::string arg = std::to_string(id);
+    std::string out_file = prefix_ + "/press.out";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(out_file);
+    std::string outcome;
+    in >> outcome;
+    return outcome;
+  }
+  // Runs the main loop until the sink has count events or two seconds pass.
+  static void pump_until(const RecordingSink& sink, std::size_t count) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (sink.fired.size() < count && std::chrono::steady_clock::now() < until) {
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::string shell_log() {
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static IBridgeEventSource* events_of(IDispatch* d) {
+    IBridgeEventSource* source = nullptr;
+    EXPECT_EQ(d->QueryInterface(IID_IBridgeEventSource, reinterpret_cast<void**>(&source)), S_OK);
+    return source;
+  }
+  std::string log_;
+};
+
+TEST_F(Advisor, StealTakesThePressesOfItsButtonUntilClose) {
+  IDispatch* d = create(CLSID_ButtonAdvisor, "206");
+  ASSERT_NE(d, nullptr);
+  RecordingSink sink;
+  IBridgeEventSource* source = events_of(d);
+  ASSERT_NE(source, nullptr);
+  source->SetEventSink(&sink);
+  // The first advisor starts the service.
+  ASSERT_EQ(call(d, "Steal", &kIdent), S_OK);
+  EXPECT_EQ(press(206), "stolen");
+  pump_until(sink, 1);
+  EXPECT_EQ(sink.fired, std::vector<std::u16string>{u"OnPressed"});
+  EXPECT_EQ(shell_log().find("q.example"), std::string::npos);
+
+  // Another button is not taken: its target starts.
+  EXPECT_EQ(press(203), "launched");
+  EXPECT_NE(shell_log().find("http://mail.example/"), std::string::npos);
+
+  ASSERT_EQ(call(d, "Close"), S_OK);
+  // The service handles the release before the next connection's press.
+  std::string outcome;
+  for (int i = 0; i < 50 && (outcome = press(206)) != "launched"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(outcome, "launched");
+  EXPECT_NE(shell_log().find("http://q.example/"), std::string::npos);
+  pump_until(sink, 2);
+  EXPECT_EQ(sink.fired.size(), 1u);
+  source->SetEventSink(nullptr);
+  source->Release();
+  d->Release();
+}
+
+TEST_F(Advisor, AnyOtherIdentifierTakesNothing) {
+  IDispatch* d = create(CLSID_ButtonAdvisor, "203");
+  ASSERT_NE(d, nullptr);
+  RecordingSink sink;
+  IBridgeEventSource* source = events_of(d);
+  source->SetEventSink(&sink);
+  for (std::string other :
+       {std::string(""), std::string("00000000-0000-0000-0000-000000000000"), "{" + kIdent + "}"})
+    ASSERT_EQ(call(d, "Steal", &other), S_OK);
+  EXPECT_EQ(press(203), "launched");
+  pump_until(sink, 1);
+  EXPECT_TRUE(sink.fired.empty());
+  source->SetEventSink(nullptr);
+  source->Release();
+  d->Release();
+}
+
+TEST_F(Advisor, ReleasingTheLastReferenceEndsTheTakeOver) {
+  IDispatch* d = create(CLSID_ButtonAdvisor, "203");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(call(d, "Steal", &kIdent), S_OK);
+  EXPECT_EQ(press(203), "stolen");
+  d->Release();  // the page went away without Close
+  std::string outcome;
+  for (int i = 0; i < 50 && (outcome = press(203)) != "launched"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(outcome, "launched");
+}
+
+}  // namespace
+}  // namespace lumatap::buttons::test

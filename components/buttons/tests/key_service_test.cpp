@@ -1,0 +1,177 @@
+// The key service over its socket: presses go to the latest advisor that
+// stole the button, else start the button's target.
+#include "keyd/key_service.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "buttons.h"
+#include "keyd_protocol.h"
+#include "keyd_socket.h"
+
+namespace lumatap::buttons::keyd {
+namespace {
+
+const std::string kIdent(kStealIdentifier);
+
+class KeyServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lumatap-keyd-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/keyd.socket";
+    service_ = std::make_unique<KeyService>(
+        [this](int id, const std::string& path) {
+          std::lock_guard g(mutex_);
+          launched_.push_back(std::to_string(id) + " " + path);
+          return path != "C:\\broken.exe";
+        },
+        [](int id) -> std::string {
+          if (id == 205) return "";
+          if (id == 502) return "C:\\broken.exe";
+          return "target-" + std::to_string(id);
+        });
+    ASSERT_TRUE(service_->listen(path_));
+    thread_ = std::thread([this] {
+      while (!stop_) service_->run_once(20);
+    });
+  }
+  void TearDown() override {
+    stop_ = true;
+    thread_.join();
+    service_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  int connect_client() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+  // The next line from fd within a second, or "" (also when the peer closed).
+  static std::string read_line(int fd) {
+    std::string line;
+    char c;
+    while (true) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) return "";
+      if (::read(fd, &c, 1) != 1) return "";
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+  static void send(int fd, const std::string& text) { ASSERT_TRUE(send_all(fd, text)); }
+  std::string press(int id) {
+    int fd = connect_client();
+    send(fd, "PRESS " + std::to_string(id) + "\n");
+    std::string answer = read_line(fd);
+    ::close(fd);
+    return answer;
+  }
+  std::vector<std::string> launched() {
+    std::lock_guard g(mutex_);
+    return launched_;
+  }
+  int steal(int id) {
+    int fd = connect_client();
+    send(fd, "STEAL " + std::to_string(id) + " " + kIdent + "\n");
+    EXPECT_EQ(read_line(fd), "STOLEN " + std::to_string(id));
+    return fd;
+  }
+
+  std::string dir_, path_;
+  std::unique_ptr<KeyService> service_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> launched_;
+};
+
+TEST_F(KeyServiceTest, APressNotStolenStartsTheTarget) {
+  struct Case {
+    int id;
+    const char* answer;
+  } cases[] = {{203, "DONE 203 launched"}, {205, "DONE 205 nothing"}, {502, "DONE 502 failed"}};
+  for (const Case& c : cases) EXPECT_EQ(press(c.id), c.answer);
+  EXPECT_EQ(launched(), (std::vector<std::string>{"203 target-203", "502 C:\\broken.exe"}));
+}
+
+TEST_F(KeyServiceTest, AStolenButtonReachesItsAdvisorOnly) {
+  int advisor = steal(206);
+  EXPECT_EQ(press(206), "DONE 206 stolen");
+  EXPECT_EQ(read_line(advisor), "PRESSED 206");
+  // Other buttons are not taken.
+  EXPECT_EQ(press(207), "DONE 207 launched");
+  EXPECT_EQ(launched(), std::vector<std::string>{"207 target-207"});
+  ::close(advisor);
+}
+
+TEST_F(KeyServiceTest, AWrongIdentifierStealsNothing) {
+  int fd = connect_client();
+  send(fd, "STEAL 203 00000000-0000-0000-0000-000000000000\n");
+  EXPECT_EQ(read_line(fd), "REFUSED 203");
+  EXPECT_EQ(press(203), "DONE 203 launched");
+  ::close(fd);
+}
+
+TEST_F(KeyServiceTest, ReleaseOrAClosedAdvisorGivesTheButtonBack) {
+  int a = steal(201);
+  send(a, "RELEASE 201\n");
+  EXPECT_EQ(press(201), "DONE 201 launched");
+
+  int b = steal(201);
+  ::close(b);  // its process died
+  // The service notices the closed connection at its next round.
+  std::string answer;
+  for (int i = 0; i < 50 && (answer = press(201)) != "DONE 201 launched"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(answer, "DONE 201 launched");
+  ::close(a);
+}
+
+TEST_F(KeyServiceTest, TheLatestStealerWinsAndTheEarlierOneTakesOverAgain) {
+  int first = steal(203);
+  int second = steal(203);
+  EXPECT_EQ(press(203), "DONE 203 stolen");
+  EXPECT_EQ(read_line(second), "PRESSED 203");
+  send(second, "RELEASE 203\n");
+  EXPECT_EQ(press(203), "DONE 203 stolen");
+  EXPECT_EQ(read_line(first), "PRESSED 203");
+  ::close(first);
+  ::close(second);
+}
+
+TEST_F(KeyServiceTest, AClientSpeakingNonsenseIsDropped) {
+  struct Case {
+    std::string text;
+  } cases[] = {{"HELLO\n"}, {"PRESSED 203\n"}, {std::string(300, 'x')}};
+  for (const Case& c : cases) {
+    int fd = connect_client();
+    send(fd, c.text);
+    EXPECT_EQ(read_line(fd), "");  // closed without an answer
+    ::close(fd);
+  }
+  EXPECT_EQ(press(204), "DONE 204 launched");  // the service itself goes on
+}
+
+TEST_F(KeyServiceTest, ASecondServiceDoesNotTakeOver) {
+  KeyService other([](int, const std::string&) { return true; }, [](int) { return std::string(); });
+  EXPECT_FALSE(other.listen(path_));
+  EXPECT_EQ(press(203), "DONE 203 launched");
+}
+
+}  // namespace
+}  // namespace lumatap::buttons::keyd
