@@ -1,0 +1,32 @@
+# The shell: opening files and addresses, associations, the bell.
+pkg_check_modules(LUMATAP_SHELL_GDK REQUIRED IMPORTED_TARGET gdk-3.0 glib-2.0)
+target_sources(lumatap_win32 PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/beep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_execute.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_execute_assoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_execute_spawn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_execute_text.cpp)
+target_link_libraries(lumatap_win32 PRIVATE PkgConfig::LUMATAP_SHELL_GDK)
+
+# A program that writes where and how it was started, for the start tests.
+add_executable(lumatap_shell_execute_recorder ${CMAKE_CURRENT_LIST_DIR}/shell_execute_recorder.cpp)
+
+lumatap_test(lumatap_shell_execute_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_execute_text_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/shell_execute_test.cpp
+  LIBS lumatap_win32
+  LABELS unit)
+add_dependencies(lumatap_shell_execute_test lumatap_shell_execute_recorder)
+
+# The tests build their installation with setup-prefix, which needs the reg tool.
+function(lumatap_shell_execute_test_needs_reg)
+  if(TARGET reg)
+    add_dependencies(lumatap_shell_execute_test reg)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumatap_shell_execute_test_needs_reg)
+
+lumatap_fuzzer(lumatap_shell_execute_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_execute_fuzz.cpp
+  LIBS lumatap_win32
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/shell_execute)

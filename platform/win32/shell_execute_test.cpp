@@ -1,0 +1,148 @@
+// ShellExecuteA's and FindExecutableA's result codes over a small
+// installation written here: a hive with associations and real files.
+#include "win32/shell_execute.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "win32/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ShellExecuteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir =
+        (fs::temp_directory_path() / ("shell-exec-" + std::to_string(rd()) + std::to_string(rd()))).string();
+    fs::create_directories(dir + "/drive_c/windows");
+    fs::create_directories(dir + "/drive_c/Docs/Sub Dir");
+    ::setenv("LUMATAP_PREFIX", dir.c_str(), 1);
+    std::ofstream(dir + "/system.reg")
+        << "REGEDIT4\n\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Classes\\.memo]\n@=\"memofile\"\n\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Classes\\memofile\\shell\\open\\command]\n"
+           "@=\"C:\\\\windows\\\\rec.exe /open \\\"%1\\\" %*\"\n\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Classes\\.gone]\n@=\"gonefile\"\n\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Classes\\gonefile\\shell\\open\\command]\n"
+           "@=\"C:\\\\windows\\\\missing.exe %1\"\n\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command]\n"
+           "@=\"C:\\\\windows\\\\rec.exe --url %1\"\n";
+    std::ofstream(dir + "/user.reg") << "REGEDIT4\n\n";
+    fs::copy_file(std::string(std::getenv("LUMATAP_BINARY_DIR")) + "/bin/lumatap_shell_execute_recorder",
+                  dir + "/drive_c/windows/rec.exe");
+    std::ofstream(dir + "/drive_c/Docs/note.memo") << "memo";
+    std::ofstream(dir + "/drive_c/Docs/plain.xyz") << "data";
+    std::ofstream(dir + "/drive_c/Docs/fake.exe") << "MZ not ours";
+    std::ofstream(dir + "/drive_c/Docs/old.gone") << "x";
+    std::ofstream(dir + "/drive_c/Docs/Sub Dir/site.url")
+        << "[InternetShortcut]\r\nURL=http://example.org/x\r\n";
+    std::ofstream(dir + "/drive_c/Docs/bad.url") << "[InternetShortcut]\nURL=C:\\windows\\rec.exe\n";
+    out = dir + "/rec.out";
+    ::setenv("LUMATAP_RECORDER_OUT", out.c_str(), 1);
+    lumatap::set_current_dos_directory("C:\\");
+  }
+  void TearDown() override {
+    ::unsetenv("LUMATAP_RECORDER_OUT");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string wait_for_record() {
+    for (int i = 0; i < 500; ++i) {
+      std::string text = read_all(out);
+      if (text.find("--\n") != std::string::npos) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return read_all(out);
+  }
+  std::string dir;
+  std::string out;
+};
+
+TEST_F(ShellExecuteTest, FindExecutableByAssociationOrder) {
+  struct Case {
+    const char* file;
+    const char* directory;
+    INT_PTR code;  // 42 for success
+    const char* program;
+  };
+  const Case cases[] = {
+      {"C:\\windows\\rec.exe", nullptr, 42, "C:\\windows\\rec.exe"},  // a program is its own
+      {"c:\\DOCS\\note.memo", nullptr, 42, "C:\\windows\\rec.exe"},
+      {"note.memo", "C:\\Docs", 42, "C:\\windows\\rec.exe"},  // relative to the given folder
+      {"note.memo", nullptr, SE_ERR_FNF, ""},                 // the current folder is C:\.
+      {"C:\\Docs\\plain.xyz", nullptr, SE_ERR_NOASSOC, ""},
+      {"C:\\Docs\\old.gone", nullptr, SE_ERR_NOASSOC, ""},  // its program is not there
+      {"C:\\Docs\\missing.memo", nullptr, SE_ERR_FNF, ""},
+      {"", nullptr, SE_ERR_FNF, ""},
+      {"C:\\Docs\\*.memo", nullptr, SE_ERR_FNF, ""},
+  };
+  for (const auto& c : cases) {
+    char result[MAX_PATH] = "untouched";
+    INT_PTR code = lumatap::shell_result(FindExecutableA(c.file, c.directory, result));
+    if (c.code == 42) {
+      EXPECT_GT(code, 32) << c.file;
+    } else {
+      EXPECT_EQ(code, c.code) << c.file;
+    }
+    EXPECT_STREQ(result, c.program) << c.file;
+  }
+}
+
+TEST_F(ShellExecuteTest, ResultCodesOfWhatCannotStart) {
+  struct Case {
+    const char* file;
+    const char* directory;
+    INT_PTR code;
+  };
+  const Case cases[] = {
+      {"C:\\Docs\\missing.exe", nullptr, SE_ERR_FNF},       {"C:\\Nowhere\\app.exe", nullptr, SE_ERR_PNF},
+      {"C:\\Docs\\fake.exe", nullptr, SE_ERR_ACCESSDENIED},  // not a program of this system
+      {"C:\\Docs\\bad.url", nullptr, SE_ERR_NOASSOC},        // a shortcut to a local file is refused
+      {"C:\\Docs\\old.gone", nullptr, SE_ERR_FNF},           // the program it names is missing
+      {"C:\\windows\\rec.exe", "C:\\Nowhere", SE_ERR_PNF},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lumatap::shell_result(ShellExecuteA(nullptr, "open", c.file, "", c.directory, 1)), c.code)
+        << c.file;
+  }
+  EXPECT_EQ(lumatap::shell_result(ShellExecuteA(nullptr, "print", "C:\\windows\\rec.exe", "", nullptr, 1)),
+            SE_ERR_NOASSOC);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ShellExecuteTest, DocumentCommandGetsFileAndParameters) {
+  EXPECT_GT(lumatap::shell_result(ShellExecuteA(nullptr, nullptr, "note.memo", "p1 \"p 2\"", "C:\\Docs", 1)),
+            32);
+  EXPECT_EQ(wait_for_record(),
+            "cwd=" + dir +
+                "/drive_c/Docs\nfds=0\nsid=1\narg=/open\narg=C:\\Docs\\note.memo\narg=p1\narg=p 2\n--\n");
+}
+
+TEST_F(ShellExecuteTest, InternetShortcutOpensItsAddress) {
+  EXPECT_GT(
+      lumatap::shell_result(ShellExecuteA(nullptr, "open", "C:\\Docs\\Sub Dir\\site.url", "", nullptr, 1)),
+      32);
+  EXPECT_EQ(wait_for_record(),
+            "cwd=" + dir + "/drive_c\nfds=0\nsid=1\narg=--url\narg=http://example.org/x\n--\n");
+}
+
+}  // namespace
