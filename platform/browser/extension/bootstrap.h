@@ -1,0 +1,171 @@
+// The script every document gets before its own scripts run. It receives the
+// native functions of the extension and builds window.external, object
+// element binding and the load snapshot on them.
+#pragma once
+
+namespace lumatap::browser::extension {
+
+inline constexpr const char* kBootstrap = R"JS(
+(function (native) {
+  'use strict';
+  const proxyHandle = new WeakMap();
+  const byHandle = new Map();
+  const released = new FinalizationRegistry(h => native.release(h));
+  const elementRemote = new WeakMap();
+  const elementsOf = new Map();
+
+  function marker(v) {
+    if (v !== null && (typeof v === 'object' || typeof v === 'function')) {
+      if (proxyHandle.has(v)) return { __lumatap_h: proxyHandle.get(v) };
+      const r = elementRemote.get(v);
+      if (r) return { __lumatap_h: proxyHandle.get(r) };
+    }
+    return v;
+  }
+  function wrap(h) {
+    const known = byHandle.get(h);
+    const alive = known && known.deref();
+    if (alive) {
+      native.release(h);
+      return alive;
+    }
+    const methods = new Set();
+    const p = new Proxy(Object.create(null), {
+      get(t, name) {
+        if (typeof name !== 'string' || name === 'then') return undefined;
+        if (methods.has(name)) return method(h, name);
+        const r = native.invoke(h, name, 0, []);
+        if (r[0] === 2) {
+          methods.add(name);
+          return method(h, name);
+        }
+        // What the object lacks but every script object has (toString …) stays usable.
+        if (r[0] === 3) {
+          if (name in Object.prototype) return Object.prototype[name];
+          throw new Error(r[1]);
+        }
+        return result(r);
+      },
+      set(t, name, v) {
+        if (typeof name !== 'string') return false;
+        result(native.invoke(h, name, 1, [marker(v)]));
+        return true;
+      },
+      has(t, name) { return typeof name === 'string'; },
+    });
+    proxyHandle.set(p, h);
+    byHandle.set(h, new WeakRef(p));
+    released.register(p, h);
+    return p;
+  }
+  function method(h, name) {
+    return function () {
+      return result(native.invoke(h, name, 2, Array.prototype.map.call(arguments, marker)));
+    };
+  }
+  function result(r) {
+    if (r[0] === 0) return r[1];
+    if (r[0] === 1) return wrap(r[1]);
+    throw new Error(r[1]);
+  }
+
+  let external;
+  let externalAsked = false;
+  Object.defineProperty(window, 'external', {
+    configurable: true,
+    enumerable: false,
+    get() {
+      if (!externalAsked) {
+        externalAsked = true;
+        const r = native.root();
+        external = r[0] === 1 ? wrap(r[1]) : undefined;
+      }
+      return external;
+    },
+  });
+
+  // Object elements with a class id are bound to their class the first time
+  // script touches a member the element itself does not have.
+  const classOf = el => {
+    const m = /^\s*clsid:\s*\{?([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})\}?\s*$/
+        .exec(el.getAttribute('classid') || '');
+    return m ? m[1] : null;
+  };
+  function bind(el) {
+    if (elementRemote.has(el)) return elementRemote.get(el);
+    const id = classOf(el);
+    let remote = null;
+    if (id && native.hosting) {
+      const params = [];
+      for (const p of el.children)
+        if (p.tagName === 'PARAM') params.push([p.getAttribute('name') || '', p.getAttribute('value') || '']);
+      const r = native.create(id, params);
+      if (r[0] === 1) {
+        remote = wrap(r[1]);
+        const h = proxyHandle.get(remote);
+        if (!elementsOf.has(h)) elementsOf.set(h, []);
+        elementsOf.get(h).push(new WeakRef(el));
+      }
+    }
+    elementRemote.set(el, remote);
+    return remote;
+  }
+  const objectProto = HTMLObjectElement.prototype;
+  const base = Object.getPrototypeOf(objectProto);
+  const isObject = v => v instanceof HTMLObjectElement;
+  Object.setPrototypeOf(objectProto, new Proxy(base, {
+    get(t, name, receiver) {
+      if (typeof name === 'string' && !(name in t) && isObject(receiver)) {
+        const r = bind(receiver);
+        if (r) return r[name];
+      }
+      return Reflect.get(t, name, receiver);
+    },
+    set(t, name, v, receiver) {
+      if (typeof name === 'string' && !(name in t) && isObject(receiver)) {
+        const r = bind(receiver);
+        if (r) {
+          r[name] = v;
+          return true;
+        }
+      }
+      return Reflect.set(t, name, v, receiver);
+    },
+  }));
+
+  native.setDeliver(function (h, name, args) {
+    const list = elementsOf.get(h) || [];
+    for (const ref of list) {
+      const el = ref.deref();
+      if (!el) continue;
+      el.dispatchEvent(new CustomEvent(name, { detail: args }));
+      if (!el.id) continue;
+      for (const s of document.querySelectorAll('script[for]')) {
+        if (s.getAttribute('for') !== el.id || (s.getAttribute('event') || '').replace(/\(.*$/, '').trim() !== name)
+          continue;
+        try {
+          (new Function(s.text)).call(el);
+        } catch (e) {
+          setTimeout(() => { throw e; });
+        }
+      }
+    }
+  });
+
+  window.addEventListener('load', function () {
+    const body = document.body && document.body.tagName === 'BODY' ? document.body : null;
+    const list = body ? Array.from(body.getElementsByTagName('*')) : [];
+    const index = new Map();
+    list.forEach((e, i) => index.set(e, i));
+    const flat = [];
+    for (const e of list) {
+      const parent = e.offsetParent;
+      flat.push(e.offsetTop | 0, e.offsetHeight | 0, index.has(parent) ? index.get(parent) : -1);
+    }
+    const margin = body ? Math.round(parseFloat(getComputedStyle(body).marginBottom) || 0) : 0;
+    native.snapshot(document.title, document.URL, !!body, margin, flat);
+  });
+})
+)JS";
+
+}  // namespace lumatap::browser::extension

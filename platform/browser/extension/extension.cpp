@@ -1,0 +1,551 @@
+// The module WebKit's web process loads: a generic bridge from page script
+// to the objects of the program, over dispatch remoting. Only documents of
+// the program's own res: resources reach the program; every document sends
+// its load snapshot.
+#include <glib-unix.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/extension/bootstrap.h"
+#include "browser/res_url.h"
+#include "browser/snapshot.h"
+#include "com/bstr.h"
+#include "com/guid.h"
+#include "remoting/remoting.h"
+
+namespace {
+
+namespace remoting = lumatap::com::remoting;
+using lumatap::browser::Snapshot;
+
+std::u16string utf16_of(const char* s) {
+  if (!s) return {};
+  gunichar2* w = g_utf8_to_utf16(s, -1, nullptr, nullptr, nullptr);
+  std::u16string out = w ? reinterpret_cast<const char16_t*>(w) : u"";
+  g_free(w);
+  return out;
+}
+std::string utf8_of(std::u16string_view s) {
+  gchar* u = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(s.data()), static_cast<glong>(s.size()),
+                             nullptr, nullptr, nullptr);
+  std::string out = u ? u : "";
+  g_free(u);
+  return out;
+}
+std::string hex_hr(HRESULT hr) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(hr));
+  return b;
+}
+
+struct Doc {
+  guint64 page_id = 0;
+  guint64 frame_id = 0;
+  bool main_frame = false;
+  WebKitFrame* frame = nullptr;   // a reference
+  JSCContext* context = nullptr;  // a reference
+  JSCValue* deliver = nullptr;    // the document's event delivery function
+  int own = -1;                   // unknown until first asked
+};
+
+struct Handle {
+  IDispatch* proxy = nullptr;
+  std::uint64_t object = 0;
+  guint64 doc = 0;
+  int js_refs = 0;
+};
+
+struct Bridge {
+  WebKitWebExtension* extension = nullptr;
+  std::string socket, token, own_module;
+  std::shared_ptr<remoting::Client> client;
+  bool connect_failed = false;
+  guint64 next_doc = 1;
+  std::uint64_t next_handle = 1;
+  std::map<guint64, Doc> docs;
+  std::map<guint64, guint64> doc_of_frame;
+  std::map<std::uint64_t, Handle> handles;
+  std::map<std::pair<std::uint64_t, std::u16string>, DISPID> dispids;
+  bool idle_pending = false;
+};
+Bridge bridge;
+
+void schedule_events();
+void deliver_event(std::uint64_t object, std::u16string_view name, std::vector<VARIANT>& args);
+
+remoting::Client* client() {
+  if (bridge.client && bridge.client->connected()) return bridge.client.get();
+  if (bridge.connect_failed || bridge.socket.empty()) return nullptr;
+  bridge.client = remoting::Client::connect(bridge.socket, bridge.token, 5000);
+  if (!bridge.client) {
+    bridge.connect_failed = true;
+    return nullptr;
+  }
+  bridge.client->set_event_handler(deliver_event);
+  g_unix_fd_add(
+      bridge.client->fd(), G_IO_IN,
+      [](gint, GIOCondition, gpointer) -> gboolean {
+        if (!bridge.client || !bridge.client->connected()) return G_SOURCE_REMOVE;
+        bridge.client->dispatch_pending();
+        return bridge.client->connected() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      nullptr);
+  return bridge.client.get();
+}
+
+// ---------------------------------------------------------------------------
+// Values between script and variants.
+
+JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object, std::uint64_t* handle);
+
+std::uint64_t add_handle(guint64 doc, IDispatch* proxy) {
+  std::uint64_t object = bridge.client ? bridge.client->id_of(proxy) : 0;
+  for (auto& [h, e] : bridge.handles) {
+    if (e.doc == doc && object && e.object == object) {
+      proxy->Release();
+      ++e.js_refs;
+      return h;
+    }
+  }
+  std::uint64_t h = bridge.next_handle++;
+  bridge.handles[h] = Handle{proxy, object, doc, 1};
+  return h;
+}
+
+void release_handle(std::uint64_t h) {
+  auto it = bridge.handles.find(h);
+  if (it == bridge.handles.end()) return;
+  if (--it->second.js_refs > 0) return;
+  IDispatch* p = it->second.proxy;
+  bridge.handles.erase(it);
+  p->Release();
+}
+
+bool from_js(JSCValue* value, VARIANT& out) {
+  VariantInit(&out);
+  if (jsc_value_is_undefined(value)) return true;
+  if (jsc_value_is_null(value)) {
+    out.vt = VT_NULL;
+    return true;
+  }
+  if (jsc_value_is_boolean(value)) {
+    out.vt = VT_BOOL;
+    out.boolVal = jsc_value_to_boolean(value) ? VARIANT_TRUE : VARIANT_FALSE;
+    return true;
+  }
+  if (jsc_value_is_number(value)) {
+    double d = jsc_value_to_double(value);
+    if (std::nearbyint(d) == d && d >= -2147483648.0 && d <= 2147483647.0) {
+      out.vt = VT_I4;
+      out.lVal = static_cast<LONG>(d);
+    } else {
+      out.vt = VT_R8;
+      out.dblVal = d;
+    }
+    return true;
+  }
+  if (jsc_value_is_object(value) && jsc_value_object_has_property(value, "__lumatap_h")) {
+    JSCValue* hv = jsc_value_object_get_property(value, "__lumatap_h");
+    auto h = static_cast<std::uint64_t>(jsc_value_to_double(hv));
+    g_object_unref(hv);
+    auto it = bridge.handles.find(h);
+    if (it == bridge.handles.end()) return false;
+    out.vt = VT_DISPATCH;
+    out.pdispVal = it->second.proxy;
+    out.pdispVal->AddRef();
+    return true;
+  }
+  gchar* s = jsc_value_to_string(value);
+  out.vt = VT_BSTR;
+  out.bstrVal = lumatap::com::alloc_bstr(utf16_of(s));
+  g_free(s);
+  return true;
+}
+
+JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object, std::uint64_t* handle) {
+  *is_object = false;
+  switch (v.vt) {
+    case VT_EMPTY:
+    case VT_ERROR:
+      return jsc_value_new_undefined(ctx);
+    case VT_NULL:
+      return jsc_value_new_null(ctx);
+    case VT_BOOL:
+      return jsc_value_new_boolean(ctx, v.boolVal != VARIANT_FALSE);
+    case VT_BSTR: {
+      std::string u = utf8_of(lumatap::com::bstr_view(v.bstrVal));
+      return jsc_value_new_string(ctx, u.c_str());
+    }
+    case VT_DISPATCH:
+      if (!v.pdispVal) return jsc_value_new_null(ctx);
+      v.pdispVal->AddRef();
+      *handle = add_handle(doc, v.pdispVal);
+      *is_object = true;
+      return jsc_value_new_number(ctx, static_cast<double>(*handle));
+    default: {
+      VARIANT d;
+      VariantInit(&d);
+      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_R8))) return jsc_value_new_number(ctx, d.dblVal);
+      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_BSTR))) {
+        std::string u = utf8_of(lumatap::com::bstr_view(d.bstrVal));
+        VariantClear(&d);
+        return jsc_value_new_string(ctx, u.c_str());
+      }
+      return jsc_value_new_undefined(ctx);
+    }
+  }
+}
+
+// [status, value]: 0 a value, 1 an object handle, 2 a method (reads only),
+// 3 no such member (reads only: the message), -1 an error message.
+JSCValue* answer(JSCContext* ctx, int status, JSCValue* value) {
+  GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+  g_ptr_array_add(items, jsc_value_new_number(ctx, status));
+  g_ptr_array_add(items, value ? value : jsc_value_new_undefined(ctx));
+  JSCValue* array = jsc_value_new_array_from_garray(ctx, items);
+  g_ptr_array_unref(items);
+  return array;
+}
+JSCValue* error(JSCContext* ctx, const std::string& message) {
+  return answer(ctx, -1, jsc_value_new_string(ctx, message.c_str()));
+}
+
+Doc* doc_of(gpointer data) {
+  auto it = bridge.docs.find(GPOINTER_TO_SIZE(data));
+  return it == bridge.docs.end() ? nullptr : &it->second;
+}
+
+bool own_document(Doc& d) {
+  if (d.own < 0) {
+    const char* uri = d.frame ? webkit_frame_get_uri(d.frame) : nullptr;
+    d.own = uri && lumatap::browser::res_url_names_module(uri, bridge.own_module) ? 1 : 0;
+  }
+  return d.own == 1;
+}
+
+// ---------------------------------------------------------------------------
+// The native functions the bootstrap script receives.
+
+JSCValue* js_root(GPtrArray*, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  Doc* d = doc_of(data);
+  if (!d || !own_document(*d) || !client()) return answer(ctx, 0, nullptr);
+  remoting::RootRequest request;
+  request.kind = remoting::RootKind::Named;
+  request.name = u"external:" + utf16_of(std::to_string(d->page_id).c_str());
+  IDispatch* external = nullptr;
+  if (FAILED(bridge.client->get_root(request, &external)) || !external) return answer(ctx, 0, nullptr);
+  std::uint64_t h = add_handle(GPOINTER_TO_SIZE(data), external);
+  schedule_events();
+  return answer(ctx, 1, jsc_value_new_number(ctx, static_cast<double>(h)));
+}
+
+JSCValue* js_create(GPtrArray* args, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  Doc* d = doc_of(data);
+  if (!d || !own_document(*d) || args->len < 2 || !client()) return answer(ctx, 0, nullptr);
+  gchar* id = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[0]));
+  remoting::RootRequest request;
+  request.kind = remoting::RootKind::Create;
+  bool parsed = lumatap::com::parse_guid("{" + std::string(id ? id : "") + "}", request.clsid);
+  g_free(id);
+  if (!parsed) return answer(ctx, 0, nullptr);
+  auto* params = static_cast<JSCValue*>(args->pdata[1]);
+  JSCValue* length = jsc_value_object_get_property(params, "length");
+  int n = std::min(jsc_value_to_int32(length), 1024);
+  g_object_unref(length);
+  for (int i = 0; i < n; ++i) {
+    JSCValue* pair = jsc_value_object_get_property_at_index(params, static_cast<guint>(i));
+    JSCValue* name = jsc_value_object_get_property_at_index(pair, 0);
+    JSCValue* value = jsc_value_object_get_property_at_index(pair, 1);
+    gchar* ns = jsc_value_to_string(name);
+    gchar* vs = jsc_value_to_string(value);
+    request.params.emplace_back(utf16_of(ns), utf16_of(vs));
+    g_free(ns);
+    g_free(vs);
+    g_object_unref(name);
+    g_object_unref(value);
+    g_object_unref(pair);
+  }
+  IDispatch* object = nullptr;
+  // A class that is not there leaves the element inert.
+  if (FAILED(bridge.client->get_root(request, &object)) || !object) return answer(ctx, 0, nullptr);
+  std::uint64_t h = add_handle(GPOINTER_TO_SIZE(data), object);
+  schedule_events();
+  return answer(ctx, 1, jsc_value_new_number(ctx, static_cast<double>(h)));
+}
+
+JSCValue* js_invoke(GPtrArray* args, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  if (args->len < 4) return error(ctx, "bridge: bad call");
+  auto h = static_cast<std::uint64_t>(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0])));
+  gchar* name8 = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
+  std::u16string name = utf16_of(name8);
+  std::string shown = name8 ? name8 : "";
+  g_free(name8);
+  int kind = jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2]));
+  auto it = bridge.handles.find(h);
+  if (it == bridge.handles.end() || !bridge.client || !bridge.client->connected())
+    return error(ctx, shown + ": the object is gone");
+  IDispatch* proxy = it->second.proxy;
+  std::uint64_t object = it->second.object;
+
+  DISPID id;
+  auto key = std::make_pair(object, name);
+  if (auto known = bridge.dispids.find(key); object && known != bridge.dispids.end()) {
+    id = known->second;
+  } else {
+    LPOLESTR n = name.data();
+    HRESULT hr = proxy->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) {
+      if (kind == 0)
+        return answer(ctx, 3,
+                      jsc_value_new_string(ctx, (shown + ": no such member (" + hex_hr(hr) + ")").c_str()));
+      return error(ctx, shown + ": no such member (" + hex_hr(hr) + ")");
+    }
+    if (object) bridge.dispids[key] = id;
+  }
+
+  auto* list = static_cast<JSCValue*>(args->pdata[3]);
+  JSCValue* length = jsc_value_object_get_property(list, "length");
+  int n = std::clamp(jsc_value_to_int32(length), 0, 64);
+  g_object_unref(length);
+  std::vector<VARIANT> values(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    JSCValue* a = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+    // Arguments travel last first.
+    from_js(a, values[static_cast<std::size_t>(n - 1 - i)]);
+    g_object_unref(a);
+  }
+  WORD flags = kind == 0 ? DISPATCH_PROPERTYGET : kind == 1 ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS p{values.data(), kind == 1 ? &put : nullptr, static_cast<UINT>(n), kind == 1 ? 1u : 0u};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO excep{};
+  UINT arg_err = 0;
+  HRESULT hr = proxy->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, &result, &excep, &arg_err);
+  for (auto& v : values) VariantClear(&v);
+  schedule_events();
+  std::string description = utf8_of(lumatap::com::bstr_view(excep.bstrDescription));
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrHelpFile);
+  if (kind == 0 && hr == DISP_E_MEMBERNOTFOUND) return answer(ctx, 2, nullptr);
+  if (FAILED(hr)) {
+    VariantClear(&result);
+    std::string message =
+        shown + ": " + (description.empty() ? "call failed" : description) + " (" + hex_hr(hr) + ")";
+    return error(ctx, message);
+  }
+  bool is_object = false;
+  std::uint64_t handle = 0;
+  JSCValue* value = to_js(ctx, GPOINTER_TO_SIZE(data), result, &is_object, &handle);
+  VariantClear(&result);
+  return answer(ctx, is_object ? 1 : 0, value);
+}
+
+JSCValue* js_release(GPtrArray* args, gpointer) {
+  JSCContext* ctx = jsc_context_get_current();
+  if (args->len >= 1)
+    release_handle(static_cast<std::uint64_t>(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0]))));
+  return jsc_value_new_undefined(ctx);
+}
+
+JSCValue* js_set_deliver(GPtrArray* args, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  Doc* d = doc_of(data);
+  if (d && args->len >= 1 && jsc_value_is_function(static_cast<JSCValue*>(args->pdata[0]))) {
+    if (d->deliver) g_object_unref(d->deliver);
+    d->deliver = JSC_VALUE(g_object_ref(args->pdata[0]));
+  }
+  return jsc_value_new_undefined(ctx);
+}
+
+JSCValue* js_snapshot(GPtrArray* args, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  Doc* d = doc_of(data);
+  if (!d || args->len < 5) return jsc_value_new_undefined(ctx);
+  Snapshot s;
+  s.top_level = d->main_frame;
+  s.frame_id = d->frame_id;
+  gchar* title = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[0]));
+  gchar* url = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
+  s.title = utf16_of(title).substr(0, lumatap::browser::kMaxSnapshotText);
+  s.url = utf16_of(url).substr(0, lumatap::browser::kMaxSnapshotText);
+  g_free(title);
+  g_free(url);
+  s.has_body = jsc_value_to_boolean(static_cast<JSCValue*>(args->pdata[2]));
+  s.bottom_margin = jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[3]));
+  auto* flat = static_cast<JSCValue*>(args->pdata[4]);
+  JSCValue* length = jsc_value_object_get_property(flat, "length");
+  int n =
+      std::clamp(jsc_value_to_int32(length), 0, static_cast<int>(lumatap::browser::kMaxSnapshotElements * 3));
+  g_object_unref(length);
+  for (int i = 0; i + 2 < n; i += 3) {
+    lumatap::browser::ElementBox box;
+    std::int32_t v[3];
+    for (int k = 0; k < 3; ++k) {
+      JSCValue* x = jsc_value_object_get_property_at_index(flat, static_cast<guint>(i + k));
+      v[k] = jsc_value_to_int32(x);
+      g_object_unref(x);
+    }
+    box.offset_top = v[0];
+    box.offset_height = v[1];
+    box.offset_parent = v[2] >= 0 && v[2] < static_cast<std::int32_t>(s.elements.size()) ? v[2] : -1;
+    s.elements.push_back(box);
+  }
+  WebKitWebPage* page = webkit_web_extension_get_page(bridge.extension, d->page_id);
+  if (page) {
+    auto bytes = lumatap::browser::encode_snapshot(s);
+    GVariant* payload = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("lumatap-snapshot", payload), nullptr,
+                                         nullptr, nullptr);
+  }
+  return jsc_value_new_undefined(ctx);
+}
+
+// ---------------------------------------------------------------------------
+// Events from the program's objects reach their elements from the main loop.
+
+void deliver_event(std::uint64_t object, std::u16string_view name, std::vector<VARIANT>& args) {
+  std::vector<std::pair<guint64, std::uint64_t>> targets;
+  for (auto& [h, e] : bridge.handles)
+    if (e.object == object) targets.emplace_back(e.doc, h);
+  std::string event = utf8_of(name);
+  for (auto [doc_id, h] : targets) {
+    auto it = bridge.docs.find(doc_id);
+    if (it == bridge.docs.end() || !it->second.deliver) continue;
+    Doc& d = it->second;
+    GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+    for (const VARIANT& v : args) {
+      bool is_object = false;
+      std::uint64_t handle = 0;
+      JSCValue* value = to_js(d.context, doc_id, v, &is_object, &handle);
+      if (is_object) {
+        // Event arguments that are objects arrive as plain handles' numbers
+        // would be useless; such events carry none in practice.
+        release_handle(handle);
+        g_object_unref(value);
+        value = jsc_value_new_null(d.context);
+      }
+      g_ptr_array_add(items, value);
+    }
+    JSCValue* list = jsc_value_new_array_from_garray(d.context, items);
+    g_ptr_array_unref(items);
+    JSCValue* r = jsc_value_function_call(d.deliver, G_TYPE_DOUBLE, static_cast<double>(h), G_TYPE_STRING,
+                                          event.c_str(), JSC_TYPE_VALUE, list, G_TYPE_NONE);
+    if (r) g_object_unref(r);
+    g_object_unref(list);
+    jsc_context_clear_exception(d.context);
+  }
+}
+
+gboolean on_idle_events(gpointer) {
+  bridge.idle_pending = false;
+  if (bridge.client && bridge.client->connected()) bridge.client->dispatch_pending();
+  return G_SOURCE_REMOVE;
+}
+
+void schedule_events() {
+  if (bridge.idle_pending || !bridge.client || !bridge.client->has_pending_events()) return;
+  bridge.idle_pending = true;
+  g_idle_add(on_idle_events, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+void drop_doc(guint64 id) {
+  auto it = bridge.docs.find(id);
+  if (it == bridge.docs.end()) return;
+  for (auto h = bridge.handles.begin(); h != bridge.handles.end();) {
+    if (h->second.doc == id) {
+      IDispatch* p = h->second.proxy;
+      h = bridge.handles.erase(h);
+      p->Release();
+    } else {
+      ++h;
+    }
+  }
+  Doc& d = it->second;
+  if (d.deliver) g_object_unref(d.deliver);
+  if (d.context) g_object_unref(d.context);
+  if (d.frame) g_object_unref(d.frame);
+  bridge.doc_of_frame.erase(d.frame_id);
+  bridge.docs.erase(it);
+}
+
+void add_function(JSCContext* ctx, JSCValue* native, const char* name, GCallback fn, guint64 doc) {
+  JSCValue* f =
+      jsc_value_new_function_variadic(ctx, name, fn, GSIZE_TO_POINTER(doc), nullptr, JSC_TYPE_VALUE);
+  jsc_value_object_set_property(native, name, f);
+  g_object_unref(f);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  guint64 frame_id = webkit_frame_get_id(frame);
+  guint64 page_id = webkit_web_page_get_id(page);
+  bool main = webkit_frame_is_main_frame(frame);
+  // A new document replaces the frame's old one; a new top document takes
+  // every frame of the page with it.
+  if (auto it = bridge.doc_of_frame.find(frame_id); it != bridge.doc_of_frame.end()) drop_doc(it->second);
+  if (main) {
+    std::vector<guint64> gone;
+    for (auto& [id, d] : bridge.docs)
+      if (d.page_id == page_id) gone.push_back(id);
+    for (guint64 id : gone) drop_doc(id);
+  }
+  guint64 doc = bridge.next_doc++;
+  Doc& d = bridge.docs[doc];
+  d.page_id = page_id;
+  d.frame_id = frame_id;
+  d.main_frame = main;
+  d.frame = WEBKIT_FRAME(g_object_ref(frame));
+  d.context = webkit_frame_get_js_context_for_script_world(frame, world);
+  bridge.doc_of_frame[frame_id] = doc;
+
+  JSCContext* ctx = d.context;
+  JSCValue* native = jsc_value_new_object(ctx, nullptr, nullptr);
+  add_function(ctx, native, "root", G_CALLBACK(js_root), doc);
+  add_function(ctx, native, "create", G_CALLBACK(js_create), doc);
+  add_function(ctx, native, "invoke", G_CALLBACK(js_invoke), doc);
+  add_function(ctx, native, "release", G_CALLBACK(js_release), doc);
+  add_function(ctx, native, "setDeliver", G_CALLBACK(js_set_deliver), doc);
+  add_function(ctx, native, "snapshot", G_CALLBACK(js_snapshot), doc);
+  JSCValue* yes = jsc_value_new_boolean(ctx, TRUE);
+  jsc_value_object_set_property(native, "hosting", yes);
+  g_object_unref(yes);
+  JSCValue* boot = jsc_context_evaluate(ctx, lumatap::browser::extension::kBootstrap, -1);
+  if (boot && jsc_value_is_function(boot)) {
+    JSCValue* r = jsc_value_function_call(boot, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+    if (r) g_object_unref(r);
+  }
+  if (JSCException* e = jsc_context_get_exception(ctx)) {
+    std::fprintf(stderr, "browser extension: %s\n", jsc_exception_get_message(e));
+    jsc_context_clear_exception(ctx);
+  }
+  if (boot) g_object_unref(boot);
+  g_object_unref(native);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* user_data) {
+  bridge.extension = extension;
+  if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE("(sss)"))) {
+    const gchar *socket = nullptr, *token = nullptr, *own = nullptr;
+    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s)", &socket, &token, &own);
+    bridge.socket = socket;
+    bridge.token = token;
+    bridge.own_module = own;
+  }
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
