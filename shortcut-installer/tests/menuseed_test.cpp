@@ -85,6 +85,9 @@ class Menuseed : public testing::Test {
     admin_ = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/Vantrel.exe";
     ASSERT_TRUE(fs::is_directory(programs_));
     ASSERT_TRUE(fs::exists(admin_)) << "the setup hook installs the stand-in";
+    // The installation's sample shortcuts would hide what Menuseed wrote.
+    for (const auto& e : fs::directory_iterator(programs_)) fs::remove_all(e.path());
+    for (const auto& link : all_links()) fs::remove(prefix_ / link);
   }
   void TearDown() override { fs::remove_all(prefix_); }
 

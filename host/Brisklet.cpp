@@ -1,0 +1,4 @@
+// The program's one application object; the class library's entry runs it.
+#include "VeskCfgApp.h"
+
+CVeskCfgApp theApp;

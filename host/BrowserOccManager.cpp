@@ -1,0 +1,11 @@
+#include "BrowserOccManager.h"
+
+#include <new>
+
+#include "BrowserControlSite.h"
+
+CBrowserOccManager::~CBrowserOccManager() = default;
+
+COleControlSite* CBrowserOccManager::CreateSite(COleControlContainer* pCtrlCont) {
+  return new (std::nothrow) CBrowserControlSite(pCtrlCont);
+}

@@ -1,0 +1,192 @@
+// The real brisklet.exe under a private display with a temporary
+// installation: the window fitted to the lower page at start and the two
+// start-up messages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "host_display.h"
+#include "win32/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class BriskletProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build_ = Env("LUMATAP_BINARY_DIR");
+    source_ = Env("LUMATAP_SOURCE_DIR");
+    ASSERT_FALSE(build_.empty());
+    host_test::display();
+    dir_ = fs::temp_directory_path() / ("brisklet-test-" + std::to_string(std::rand()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    prefix_ = dir_ / "prefix";
+    std::string setup = "LUMATAP_PREFIX='" + prefix_.string() +
+                        "' LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_.string() + "' '" +
+                        source_.string() + "/tools/setup-prefix' >'" + (dir_ / "setup.log").string() +
+                        "' 2>&1";
+    ASSERT_EQ(std::system(setup.c_str()), 0) << ReadFile(dir_ / "setup.log");
+    log_ = dir_ / "messageboxes.log";
+  }
+
+  void TearDown() override {
+    if (Running()) std::system(("kill " + pid_).c_str());
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Start(const std::string& extra_env = "") {
+    std::string cmd = "cd '" + dir_.string() + "' && env DISPLAY=" + host_test::display().name() +
+                      " LUMATAP_PREFIX='" + prefix_.string() + "' LUMATAP_MESSAGEBOX_LOG='" + log_.string() +
+                      "' " + extra_env + " '" + (build_ / "bin/brisklet.exe").string() + "' >'" +
+                      (dir_ / "brisklet.log").string() + "' 2>&1 & echo $!";
+    pid_ = Capture(cmd);
+    while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == ' ')) pid_.pop_back();
+    ASSERT_FALSE(pid_.empty());
+  }
+
+  bool Running() const {
+    return !pid_.empty() && std::system(("kill -0 " + pid_ + " 2>/dev/null").c_str()) == 0;
+  }
+
+  bool Ends(std::chrono::seconds within) const {
+    auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+      // The shell that started it reaps it; a zombie counts as ended.
+      std::string state = Capture("ps -o stat= -p " + pid_ + " 2>/dev/null");
+      if (state.empty() || state[0] == 'Z') return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // The main window by its caption (string 101), once it has the wanted height.
+  bool WindowOf(Geometry& g, int wanted_height, std::chrono::seconds within) const {
+    auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+      std::string out = Capture(
+          "DISPLAY=" + host_test::display().name() +
+          " xdotool search --name 'Ketrel Lumatap Button Settings' getwindowgeometry --shell 2>/dev/null");
+      Geometry found;
+      std::istringstream lines(out);
+      std::string line;
+      while (std::getline(lines, line)) {
+        if (line.rfind("X=", 0) == 0) found.x = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0) found.y = std::stoi(line.substr(2));
+        if (line.rfind("WIDTH=", 0) == 0) found.width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) found.height = std::stoi(line.substr(7));
+      }
+      if (found.height > 0) {
+        g = found;
+        if (wanted_height == 0 || found.height == wanted_height) return true;
+      }
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+
+  // The caption bar the layer draws, measured on a window of our own.
+  static int CaptionHeight() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "BriskletProgramProbe";
+    RegisterClassA(&wc);
+    HWND probe = CreateWindowExA(0, "BriskletProgramProbe", "probe", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
+                                 200, 200, nullptr, nullptr, nullptr, nullptr);
+    RECT w, c;
+    GetWindowRect(probe, &w);
+    GetClientRect(probe, &c);
+    DestroyWindow(probe);
+    return (w.bottom - w.top) - c.bottom;
+  }
+
+  fs::path build_, source_, dir_, prefix_, log_;
+  std::string pid_;
+};
+
+TEST_F(BriskletProgram, StartFitsTheWindowToTheLowerPage) {
+  const int caption = CaptionHeight();
+  Start();
+  Geometry g;
+  // The template's client area is 500 px high; the fit makes it the lower page's height + 190.
+  auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end && (!WindowOf(g, 0, 1s) || g.height == 500 + caption))
+    std::this_thread::sleep_for(200ms);
+  ASSERT_NE(g.height, 500 + caption) << "never fitted\n" << ReadFile(dir_ / "brisklet.log");
+  EXPECT_GT(g.height - caption, 190);
+  EXPECT_EQ(g.width, 486);
+  EXPECT_EQ(g.x, (host_test::kScreenWidth - g.width) / 2);
+  EXPECT_EQ(g.y, (host_test::kScreenHeight - g.height) / 2);
+  std::this_thread::sleep_for(1s);  // let the pictures paint
+  fs::path shot = fs::path(lumatap::test::artifacts_dir()) / "brisklet-start.png";
+  EXPECT_TRUE(host_test::display().screenshot(shot.string()));
+  EXPECT_TRUE(Running());
+  EXPECT_FALSE(fs::exists(log_)) << "no message at a sound start";
+}
+
+TEST_F(BriskletProgram, StartUpFailuresShowTheirMessage) {
+  struct Case {
+    const char* env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"LUMATAP_TEST_COM_INIT_FAIL=1",
+       "brisklet|OLE initialization failed.  Make sure that the OLE libraries are the correct version.|0x30"},
+      {"LUMATAP_TEST_NO_BROWSER=1",
+       "brisklet|This software requires Internet Explorer 4.01 or later to be installed on your "
+       "system.|0x30"},
+  };
+  for (const Case& c : cases) {
+    std::error_code ec;
+    fs::remove(log_, ec);
+    Start(c.env);
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end && ReadFile(log_).empty())
+      std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ReadFile(log_), std::string(c.line) + "\n") << c.env;
+    std::this_thread::sleep_for(500ms);
+    // OK (Enter) ends the box, and with it the program.
+    std::system(("DISPLAY=" + host_test::display().name() + " xdotool key Return").c_str());
+    EXPECT_TRUE(Ends(10s)) << c.env;
+    Geometry g;
+    EXPECT_FALSE(WindowOf(g, 0, 1s)) << c.env << ": the main window showed";
+  }
+}
+
+}  // namespace
