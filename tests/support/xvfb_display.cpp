@@ -34,6 +34,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
   name_ = ":" + number;
   setenv("DISPLAY", name_.c_str(), 1);
+  // Without a session bus GTK would autolaunch one tied to this display; when
+  // the display goes at the end, that bus closes and takes the test with it.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  setenv("NO_AT_BRIDGE", "1", 0);
 }
 
 XvfbDisplay::~XvfbDisplay() {
