@@ -21,6 +21,8 @@ endfunction()
 # corpus, run as a CTest test so every seed stays crash-free in every build.
 function(lumatap_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  # tools/fuzz/run-all reads this list: one "target<TAB>corpus" line each.
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name}\t${F_CORPUS}\n")
   if(LUMATAP_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
