@@ -149,7 +149,8 @@ class Probelet {
   // The X window of a top-level window with exactly this title, owned by the program.
   std::string window(const std::string& title) const {
     for (int i = 0; i < 250; ++i) {
-      std::string w = run("xdotool search --onlyvisible --pid " + pid_ + " --name '^" + title +
+      // xdotool ORs its conditions unless told otherwise: without --all any window of the pid matches.
+      std::string w = run("xdotool search --all --onlyvisible --pid " + pid_ + " --name '^" + title +
                           "$' 2>/dev/null | head -1");
       if (!w.empty()) return w;
       std::this_thread::sleep_for(20ms);

@@ -186,6 +186,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
       }
     }
     if (!w) return 0;
+    // FALSE: the procedure has placed the focus itself.
+    if (msg == WM_INITDIALOG) return FALSE;
   }
   if (msg == WM_INITDIALOG) return TRUE;
   bool handled = false;

@@ -124,9 +124,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->style &= ~WS_DISABLED;
   else
     w->style |= WS_DISABLED;
-  if (is_top(w))
+  if (is_top(w)) {
     gtk_widget_set_visible(w->blocker, !enable);
-  else
+    // The overlay hides the blocker's own GdkWindow only at its next allocation; until then
+    // that window would still take the clicks meant for the controls below.
+    GdkWindow* own = gtk_widget_get_parent_window(w->blocker);
+    if (enable && own && own != gtk_widget_get_window(w->widget)) gdk_window_hide(own);
+  } else
     gtk_widget_set_sensitive(w->widget, enable);
   SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return was_disabled;

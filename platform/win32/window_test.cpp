@@ -55,6 +55,7 @@ struct Log {
   int paints = 0;
   HICON paint_icon = nullptr;
   std::vector<std::pair<UINT, WPARAM>> filtered;
+  std::function<void(HWND)> on_about;  // runs for system command 0x10
 };
 Log* log_of(HWND d) { return reinterpret_cast<Log*>(GetWindowLongPtrA(d, DWLP_USER)); }
 
@@ -75,6 +76,10 @@ INT_PTR recording_proc(HWND d, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_SYSCOMMAND:
       log->syscommands.push_back(wparam);
+      if (wparam == 0x10 && log->on_about) {
+        log->on_about(d);
+        return TRUE;
+      }
       return FALSE;  // default handling too
     case WM_CLOSE:
       ++log->closes;
@@ -654,6 +659,120 @@ TEST_F(DialogTest, SystemMenuModelAndChoosingAnItem) {
   EXPECT_EQ(log_.commands, std::vector<int>{IDCANCEL});
 }
 
+constexpr UINT kStep = WM_APP + 1;
+
+// A small box like an About box: OK is the default button, Other a second one.
+DialogSpec about_dialog() {
+  DialogSpec d;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  d.cx = 217;
+  d.cy = 55;
+  d.title = "About";
+  d.items = {
+      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 178, 7, 32, 14, IDOK, WORD(0x80), "OK", {}},
+      {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 178, 30, 32, 14, 1005, WORD(0x80), "Other", {}},
+  };
+  return d;
+}
+
+// Ends with the command it is given, after `input` has been sent to it once it is up.
+struct AboutBox {
+  std::function<void(HWND)> input;
+  bool sent = false;
+  bool owner_enabled = true;  // while it was up
+};
+
+INT_PTR about_proc(HWND d, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_INITDIALOG) SetWindowLongPtrA(d, DWLP_USER, lparam);
+  auto* box = reinterpret_cast<AboutBox*>(GetWindowLongPtrA(d, DWLP_USER));
+  if (!box) return FALSE;
+  switch (msg) {
+    case WM_INITDIALOG:
+    case kStep: {
+      GtkWidget* w = widget_of(d);
+      if (!box->sent && gtk_widget_get_mapped(w) && gtk_window_is_active(GTK_WINDOW(w)) &&
+          !open_system_menu()) {
+        box->sent = true;
+        box->owner_enabled = IsWindowEnabled(GetWindow(d, GW_OWNER));
+        box->input(d);
+      } else if (!box->sent) {
+        // Look again later, leaving the loop free to serve GTK meanwhile.
+        g_timeout_add(
+            5, [](gpointer h) { return PostMessageA(static_cast<HWND>(h), kStep, 0, 0), G_SOURCE_REMOVE; },
+            d);
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      EndDialog(d, LOWORD(wparam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+TEST_F(DialogTest, ModalBoxFromASystemMenuItemTakesInputAndGivesItBack) {
+  HMENU menu = GetSystemMenu(dialog_, FALSE);
+  ASSERT_TRUE(AppendMenuA(menu, MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 0x0010, "&About..."));
+  auto about_bytes = build_ex(about_dialog());
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<void(HWND)> input;
+    INT_PTR result;
+  };
+  auto by_keyboard = [this] {
+    key("alt+space");
+    ASSERT_TRUE(pump_until(dialog_, [] { return open_system_menu() != nullptr; }));
+    key("Up");  // from the top it wraps to the last item
+    key("Return");
+  };
+  auto by_mouse = [this] {
+    click(caption_part(dialog_, CaptionPart::icon));
+    ASSERT_TRUE(pump_until(dialog_, [] { return open_system_menu() != nullptr; }));
+    settle(dialog_);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(open_system_menu()));
+    GtkWidget* last = GTK_WIDGET(g_list_last(children)->data);
+    g_list_free(children);
+    click(last);
+  };
+  const Case cases[] = {
+      {"keyboard, Enter", by_keyboard, [](HWND) { xdotool("key --clearmodifiers Return"); }, IDOK},
+      {"mouse, click", by_mouse, [](HWND d) { click(widget_of(GetDlgItem(d, 1005))); }, 1005},
+      {"keyboard, click", by_keyboard, [](HWND d) { click(widget_of(GetDlgItem(d, 1005))); }, 1005},
+      {"mouse, Enter", by_mouse, [](HWND) { xdotool("key --clearmodifiers Return"); }, IDOK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AboutBox box{c.input};
+    INT_PTR result = -2;
+    log_.on_about = [&](HWND owner) {
+      result = dialog_box_from_bytes(nullptr, about_bytes.data(), about_bytes.size(), nullptr, 0, owner,
+                                     about_proc, reinterpret_cast<LPARAM>(&box));
+    };
+    log_.commands.clear();
+    ASSERT_TRUE(pump_until(dialog_, [] { return open_system_menu() == nullptr; }));
+    c.open();
+    ASSERT_TRUE(pump_until(dialog_, [&] { return result != -2; })) << "the box did not end";
+    EXPECT_TRUE(box.sent);
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(box.owner_enabled);
+    EXPECT_TRUE(log_.commands.empty()) << "the owner saw the box's input";
+
+    // The owner has its input back: the keyboard and the mouse.
+    ASSERT_TRUE(IsWindowEnabled(dialog_));
+    ASSERT_TRUE(pump_until(dialog_, [&] { return gtk_window_is_active(GTK_WINDOW(widget_of(dialog_))); }));
+    click(widget_of(item(IDOK)));
+    ASSERT_TRUE(pump_until(dialog_, [&] { return !log_.commands.empty(); })) << "a click on the owner";
+    SetFocus(item(1001));
+    key("Return");
+    ASSERT_TRUE(pump_until(dialog_, [&] { return log_.commands.size() == 2; })) << "Enter on the owner";
+    EXPECT_EQ(log_.commands, (std::vector<int>{IDOK, 1005}));
+  }
+  log_.on_about = nullptr;
+}
+
 TEST_F(DialogTest, ScreenshotOfTheDialog) {
   HWND lists[] = {item(1001), item(1002)};
   const char* rows[][2] = {{"Base board product name", "LT-4000"}, {"Serial number", "0123456789"}};
@@ -691,8 +810,6 @@ TEST_F(DialogTest, ScreenshotOfTheDialog) {
 }
 
 // --- modal dialogs -------------------------------------------------------
-
-constexpr UINT kStep = WM_APP + 1;
 
 struct ModalScript {
   std::function<void(HWND)> on_init;
@@ -744,6 +861,50 @@ TEST(ModalDialog, EndDialogResultAndTheDisabledOwner) {
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_FALSE(IsWindow(script.dialog));
   DestroyWindow(owner);
+}
+
+// What WM_INITDIALOG does with the focus, and what it answers.
+struct InitFocus {
+  int set_focus_to = 0;  // 0: leaves the focus alone
+  INT_PTR answer = TRUE;
+};
+
+INT_PTR init_focus_proc(HWND d, UINT msg, WPARAM, LPARAM lparam) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  auto* c = reinterpret_cast<InitFocus*>(lparam);
+  if (c->set_focus_to) SetFocus(GetDlgItem(d, c->set_focus_to));
+  return c->answer;
+}
+
+TEST(DialogInit, TheDefaultFocusIsSetOnlyWhenTheProcedureAnswersTrue) {
+  register_test_edit();
+  auto bytes = build_ex(test_dialog());
+  struct Case {
+    InitFocus init;
+    int focus;
+  };
+  // The first tab stop is Refresh (1005).
+  const Case cases[] = {
+      {{0, TRUE}, 1005},
+      {{kEditId, TRUE}, 1005},
+      {{kEditId, FALSE}, kEditId},
+      {{1002, FALSE}, 1002},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "focus " << c.init.set_focus_to << ", answer " << c.init.answer);
+    InitFocus init = c.init;
+    HWND d = create_dialog_from_bytes(nullptr, bytes.data(), bytes.size(), nullptr, 0, nullptr,
+                                      init_focus_proc, reinterpret_cast<LPARAM>(&init));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, c.focus));
+    ASSERT_TRUE(pump_until(d, [&] { return gtk_window_is_active(GTK_WINDOW(widget_of(d))); }));
+    settle(d);
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, c.focus)) << "once shown";
+    init.set_focus_to = 0;
+    EXPECT_EQ(DefDlgProcA(d, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&init)), init.answer);
+    DestroyWindow(d);
+    pump_once(nullptr);
+  }
 }
 
 TEST(ModalDialog, QuitMessageEndsTheLoopAndIsPostedAgain) {
