@@ -448,6 +448,10 @@ WebKitWebView* new_view() {
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p->web, "user-content-manager",
                                    content, "is-controlled-by-automation", p->automation, nullptr));
   g_object_unref(content);
+  // For whoever debugs a page: its console on standard output.
+  if (const char* console = std::getenv("LUMATAP_BROWSER_CONSOLE"); console && std::string(console) == "1")
+    g_object_set(webkit_web_view_get_settings(view), "enable-write-console-messages-to-stdout", TRUE,
+                 nullptr);
   if (p->automation) p->automation_view = view;
   return view;
 }

@@ -50,3 +50,8 @@ class IBridgeMemberInfo : public IUnknown {
  protected:
   ~IBridgeMemberInfo() = default;
 };
+
+// An object that draws itself inside its element's box offers the read-only
+// property "BridgeRenderer": the body of a script function (element, object)
+// that the page bridge runs once the element is bound. Objects without it
+// show nothing.

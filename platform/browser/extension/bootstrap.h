@@ -108,8 +108,26 @@ inline constexpr const char* kBootstrap = R"JS(
       }
     }
     elementRemote.set(el, remote);
+    if (remote) render(el, remote);
     return remote;
   }
+  // An object that draws itself in the page names its drawing script as the
+  // property BridgeRenderer: a function body of (element, object).
+  function render(el, remote) {
+    const r = native.invoke(proxyHandle.get(remote), 'BridgeRenderer', 0, []);
+    if (r[0] !== 0 || typeof r[1] !== 'string' || !r[1]) return;
+    try {
+      (new Function('element', 'object', r[1]))(el, remote);
+    } catch (e) {
+      setTimeout(() => { throw e; });
+    }
+  }
+  // Every object element is created once its document is parsed, touched or
+  // not, as a control would be; its events (OnCreated …) then reach the page.
+  document.addEventListener('DOMContentLoaded', function () {
+    for (const el of Array.from(document.getElementsByTagName('object')))
+      if (classOf(el)) bind(el);
+  });
   const objectProto = HTMLObjectElement.prototype;
   const base = Object.getPrototypeOf(objectProto);
   const isObject = v => v instanceof HTMLObjectElement;

@@ -1,0 +1,240 @@
+#include "shell_tree.h"
+
+#include <atomic>
+
+#include "com/bstr.h"
+#include "tree_view_script.h"
+#include "win32/shell_folders.h"
+
+namespace {
+
+std::atomic<int> g_live{0};
+
+std::string fold(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// File names are UTF-8 on this side; script speaks UTF-16.
+std::u16string utf16(std::string_view s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = 0xFFFD;
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+      ++i;
+    } else {
+      c = n == 1 ? b : b & (0x7F >> n);
+      bool ok = true;
+      for (std::size_t k = 1; k < n; ++k) {
+        auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t >> 6) != 2) ok = false;
+        c = (c << 6) | (t & 0x3F);
+      }
+      if (!ok) c = 0xFFFD;
+      i += ok ? n : 1;
+    }
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::string utf8(std::u16string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// A line of Rows cannot carry these.
+bool has_separator(const std::string& s) { return s.find_first_of("\t\r\n") != std::string::npos; }
+
+std::string last_component(const std::string& dos) {
+  std::string s = dos;
+  while (!s.empty() && (s.back() == '\\' || s.back() == '/')) s.pop_back();
+  auto slash = s.find_last_of("\\/");
+  return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+}  // namespace
+
+CShellTree::CShellTree() {
+  EnableAutomation();
+  ++g_live;
+}
+
+CShellTree::~CShellTree() {
+  if (sink_) sink_->Release();
+  --g_live;
+}
+
+int CShellTree::live_objects() { return g_live; }
+
+BEGIN_DISPATCH_MAP(CShellTree, CCmdTarget)
+DISP_PROPERTY_EX(CShellTree, "PrimaryRoot", GetPrimaryRoot, SetPrimaryRoot, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "SecondaryRoot", GetSecondaryRoot, SetSecondaryRoot, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "MergeSecondary", GetMergeSecondary, SetMergeSecondary, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "NoRoot", GetNoRoot, SetNoRoot, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "_cx", GetCx, SetCx, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "_cy", GetCy, SetCy, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "Appearance", GetAppearance, SetAppearance, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "BorderStyle", GetBorderStyle, SetBorderStyle, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "Enabled", GetEnabled, SetEnabled, VT_I4)
+DISP_PROPERTY_EX(CShellTree, "TabStop", GetTabStop, SetTabStop, VT_I4)
+DISP_FUNCTION(CShellTree, "Show", Show, VT_EMPTY, VTS_NONE)
+DISP_PROPERTY_EX(CShellTree, "Shown", GetShown, SetNotSupported, VT_BOOL)
+DISP_PROPERTY_EX(CShellTree, "SelectedText", GetSelectedText, SetNotSupported, VT_BSTR)
+DISP_PROPERTY_EX(CShellTree, "SelectedPath", GetSelectedPath, SetNotSupported, VT_BSTR)
+DISP_FUNCTION(CShellTree, "SelectedIsFolder", SelectedIsFolder, VT_BOOL, VTS_NONE)
+DISP_PROPERTY_EX(CShellTree, "SelectedKey", GetSelectedKey, SetNotSupported, VT_BSTR)
+DISP_FUNCTION(CShellTree, "Rows", Rows, VT_BSTR, VTS_BSTR)
+DISP_FUNCTION(CShellTree, "Select", Select, VT_BOOL, VTS_BSTR)
+DISP_FUNCTION(CShellTree, "Click", Click, VT_BOOL, VTS_BSTR)
+DISP_PROPERTY_EX(CShellTree, "BridgeRenderer", GetBridgeRenderer, SetNotSupported, VT_BSTR)
+END_DISPATCH_MAP()
+
+// The dispatch interface first, so it is the object's identity.
+BEGIN_INTERFACE_MAP(CShellTree, CCmdTarget)
+INTERFACE_PART(CShellTree, IID_IDispatch, Dispatch)
+INTERFACE_PART(CShellTree, IID_IBridgeEventSource, EventSource)
+END_INTERFACE_MAP()
+
+STDMETHODIMP_(ULONG) CShellTree::XEventSource::AddRef() {
+  METHOD_PROLOGUE(CShellTree, EventSource)
+  return pThis->ExternalAddRef();
+}
+STDMETHODIMP_(ULONG) CShellTree::XEventSource::Release() {
+  METHOD_PROLOGUE(CShellTree, EventSource)
+  return pThis->ExternalRelease();
+}
+STDMETHODIMP CShellTree::XEventSource::QueryInterface(REFIID iid, LPVOID* ppvObj) {
+  METHOD_PROLOGUE(CShellTree, EventSource)
+  return pThis->ExternalQueryInterface(&iid, ppvObj);
+}
+// The bridge hands the sink over once the parameters are in: the control is
+// ready then. The page hears of it after its binding call has returned.
+STDMETHODIMP CShellTree::XEventSource::SetEventSink(IBridgeEventSink* sink) {
+  METHOD_PROLOGUE(CShellTree, EventSource)
+  if (sink) sink->AddRef();
+  if (pThis->sink_) pThis->sink_->Release();
+  pThis->sink_ = sink;
+  if (sink && !pThis->created_fired_) {
+    pThis->created_fired_ = true;
+    pThis->fire(u"OnCreated");
+  }
+  return S_OK;
+}
+
+void CShellTree::fire(const char16_t* name) {
+  if (!sink_) return;
+  // The handler may drop the page's last reference.
+  IBridgeEventSink* sink = sink_;
+  sink->AddRef();
+  sink->Fire(name, nullptr, 0);
+  sink->Release();
+}
+
+std::vector<std::string> CShellTree::root_folders() const {
+  std::vector<std::string> roots;
+  if (auto p = lumatap::special_folder_dos_path(primary_)) roots.push_back(*p);
+  if (merge_ != 0)
+    if (auto s = lumatap::special_folder_dos_path(secondary_)) roots.push_back(*s);
+  return roots;
+}
+
+std::vector<lumatap::shelltree::Item> CShellTree::top_level() const {
+  std::vector<std::string> roots = root_folders();
+  if (no_root_ != 0) return lumatap::shelltree::children(roots);
+  if (roots.empty()) return {};
+  return {lumatap::shelltree::Item{last_component(roots.front()), roots, true}};
+}
+
+// Fills afresh: a folder changed since the last Show shows as it is now. The
+// selection stays while its item is still there.
+void CShellTree::Show() {
+  nodes_.clear();
+  shown_ = true;
+  for (auto& item : top_level()) {
+    if (item.paths.empty() || has_separator(item.paths.front())) continue;
+    std::string key = item.paths.front();
+    nodes_[fold(key)] = Node{std::move(item), ""};
+  }
+  fire(u"OnRefresh");
+}
+
+BSTR CShellTree::GetSelectedText() {
+  return lumatap::com::alloc_bstr(selected_ ? utf16(selected_->text) : u"");
+}
+
+BSTR CShellTree::GetSelectedPath() {
+  return lumatap::com::alloc_bstr(selected_ && !selected_->paths.empty() ? utf16(selected_->paths.front())
+                                                                         : u"");
+}
+
+BSTR CShellTree::GetSelectedKey() { return lumatap::com::alloc_bstr(selected_ ? utf16(selected_key_) : u""); }
+
+BSTR CShellTree::Rows(LPCOLESTR key) {
+  std::string k = utf8(key ? key : u"");
+  std::vector<lumatap::shelltree::Item> items;
+  if (!shown_) return lumatap::com::alloc_bstr(u"");
+  if (k.empty()) {
+    items = top_level();
+  } else {
+    auto it = nodes_.find(fold(k));
+    if (it == nodes_.end() || !it->second.item.folder) return lumatap::com::alloc_bstr(u"");
+    items = lumatap::shelltree::children(it->second.item.paths);
+  }
+  std::string out;
+  for (auto& item : items) {
+    if (item.paths.empty()) continue;
+    const std::string& child = item.paths.front();
+    if (has_separator(child) || has_separator(item.text)) continue;
+    out += item.folder ? "folder\t" : "file\t";
+    out += item.text + "\t" + child + "\n";
+    nodes_[fold(child)] = Node{std::move(item), k};
+  }
+  return lumatap::com::alloc_bstr(utf16(out));
+}
+
+bool CShellTree::select(const std::u16string& key, bool click) {
+  auto it = nodes_.find(fold(utf8(key)));
+  if (it == nodes_.end()) return false;
+  bool changed = !selected_ || fold(selected_key_) != it->first;
+  selected_ = it->second.item;
+  selected_key_ = it->second.item.paths.front();
+  if (changed) fire(u"OnSelChanged");
+  if (click) fire(u"OnClick");
+  return true;
+}
+
+BOOL CShellTree::Select(LPCOLESTR key) { return select(key ? key : u"", false); }
+
+BOOL CShellTree::Click(LPCOLESTR key) { return select(key ? key : u"", true); }
+
+BSTR CShellTree::GetBridgeRenderer() { return lumatap::com::alloc_bstr(lumatap::shelltree::kTreeViewScript); }
