@@ -86,9 +86,15 @@ DWORD attributes(LPCSTR path, DWORD* error) {
     *error = ERROR_INVALID_NAME;
     return INVALID_FILE_ATTRIBUTES;
   }
-  std::optional<std::string> unix_path = lumatap::dos_to_unix(p);
+  lumatap::PathState state;
+  std::optional<std::string> unix_path = lumatap::dos_to_unix(p, state);
   if (!unix_path) {
     *error = ERROR_PATH_NOT_FOUND;  // an empty path, an unknown drive, a network path
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  // The mapping already read the directories: no need to ask the disk again.
+  if (state == lumatap::PathState::Missing || state == lumatap::PathState::MissingParent) {
+    *error = state == lumatap::PathState::Missing ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat st;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -30,6 +31,8 @@ struct Cache {
   std::unique_ptr<hive::Key> root;
   Damage damage;
   bool valid = false;
+  // Changes whenever `root` or `valid` may have changed; never 0.
+  std::uint64_t generation = 1;
 };
 
 // The hive file names, rebuilt only when the variables the prefix comes from
@@ -47,6 +50,7 @@ struct State {
   std::mutex mutex;
   Cache cache[2];
   FileNames names;
+  std::uint64_t generations = 1;
 };
 State& state() {
   static State s;
@@ -77,7 +81,17 @@ std::int64_t mtime_of(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// The caller holds state().mutex.
+void bump(Cache& c) { c.generation = ++state().generations; }
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void reset(Cache& c) {
+  bump(c);
   if (c.fd >= 0) ::close(c.fd);
   c.fd = -1;
   c.valid = false;
@@ -108,6 +122,7 @@ void parse_into(Cache& c, HiveId id, std::string_view text) {
   c.damage.errors = std::move(report.errors);
   c.damage.error_count = report.error_count;
   c.root = std::move(root);
+  bump(c);
 }
 
 // Brings the cache up to date with the file; the caller holds state().mutex.
@@ -212,11 +227,13 @@ LONG store(Cache& c, HiveId id) {
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
     c.valid = false;
+    bump(c);
     return ERROR_SUCCESS;
   }
   set_identity(c, fd, st);
   c.damage = {};
   c.damage.file = c.path;
+  bump(c);
   return ERROR_SUCCESS;
 }
 
@@ -265,7 +282,10 @@ bool locate(std::string_view full_key, KeyLocation& out) {
     out = {HiveId::User, std::string(rest), "HKEY_CURRENT_USER", ""};
   } else if (hive::names_equal(root, "HKCR") || hive::names_equal(root, "HKEY_CLASSES_ROOT")) {
     std::string path = "Software\\Classes";
-    if (!rest.empty()) path += "\\" + std::string(rest);
+    if (!rest.empty()) {
+      path += '\\';
+      path.append(rest);
+    }
     out = {HiveId::Machine, path, "HKEY_CLASSES_ROOT", "Software\\Classes"};
   } else {
     return false;
@@ -273,10 +293,19 @@ bool locate(std::string_view full_key, KeyLocation& out) {
   return true;
 }
 
-LONG read(HiveId id, FunctionRef<LONG(const hive::Key& root)> fn) {
+LONG read(HiveId id, FunctionRef<LONG(const hive::Key& root)> fn, Seen* seen) {
   std::lock_guard lock(state().mutex);
   Cache& c = state().cache[static_cast<int>(id)];
   refresh(c, id);
+  if (seen) *seen = {c.valid ? c.generation : 0, steady_ns()};
+  return fn(*c.root);
+}
+
+LONG read_again(HiveId id, const Seen& seen, FunctionRef<LONG(const hive::Key& root)> fn) {
+  std::lock_guard lock(state().mutex);
+  Cache& c = state().cache[static_cast<int>(id)];
+  bool reuse = c.valid && seen.generation == c.generation && steady_ns() - seen.checked_ns < kReuseWindowNs;
+  if (!reuse) refresh(c, id);
   return fn(*c.root);
 }
 

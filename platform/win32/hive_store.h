@@ -59,8 +59,23 @@ class FunctionRef<R(A...)> {
   R (*call_)(void*, A...);
 };
 
-// Runs `fn` on the current content of the hive, under the registry's lock.
-LONG read(HiveId id, FunctionRef<LONG(const hive::Key& root)> fn);
+// A reader's check of the hive file: which tree it found, and when.
+struct Seen {
+  std::uint64_t generation = 0;  // 0: nothing seen
+  std::int64_t checked_ns = 0;   // steady clock
+};
+
+// How long after a check a reader may reuse it instead of checking again.
+inline constexpr std::int64_t kReuseWindowNs = 1000000;
+
+// Runs `fn` on the current content of the hive, under the registry's lock,
+// after checking the file; records that check in `seen` when given.
+LONG read(HiveId id, FunctionRef<LONG(const hive::Key& root)> fn, Seen* seen = nullptr);
+
+// Like read(), but without checking the file again when `seen` is younger
+// than kReuseWindowNs and the tree it saw is still the current one (nothing
+// was re-read or written in this process since).
+LONG read_again(HiveId id, const Seen& seen, FunctionRef<LONG(const hive::Key& root)> fn);
 
 // Under the hive's file lock: re-reads the hive, runs `fn` on it and, when it
 // returns ERROR_SUCCESS with `changed` set, writes the result. `fn` must not

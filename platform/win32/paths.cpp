@@ -1,18 +1,20 @@
 #include "win32/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "win32/errors.h"
 #include "win32/prefix.h"
@@ -25,12 +27,17 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// Lead bytes of the double-byte code pages all lie above 0x80.
+bool is_lead(UINT cp, char c) {
+  return static_cast<unsigned char>(c) > 0x80 && IsDBCSLeadByteEx(cp, static_cast<BYTE>(c));
+}
+
 // Splits on separators, skipping trail bytes of double-byte characters.
 std::vector<std::string_view> split_dos(std::string_view s, UINT cp) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
+    if (is_lead(cp, s[i]) && i + 1 < s.size()) {
       ++i;
       continue;
     }
@@ -149,32 +156,95 @@ std::string fold(std::string_view s) {
   return out;
 }
 
-// --- Directory listings by folded name. An entry is checked on the disk
-// before it is used and the listing is read again when a name is missing, so
-// a stale listing can cost a re-read but never give a wrong answer.
+// --- Directory listings by folded name. A listing stays valid while its
+// directory keeps its identity and modification time: every creation,
+// removal or rename of an entry changes that time, so a listing that still
+// matches answers misses as well as hits without reading the directory.
 
 struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;  // changes with the permissions too
+  bool searchable = false;
+  // Read while the modification time was too recent to tell later changes
+  // from it (they may land on the same clock tick): good only once.
+  bool racy = false;
   std::unordered_map<std::string, std::string> by_fold;
-  std::unordered_set<std::string> names;
+  struct Entry {
+    ino_t ino;
+    unsigned char type;  // DT_*
+  };
+  std::unordered_map<std::string, Entry> names;
+  // Kept open, so the directory can be checked again without a path walk.
+  int fd = -1;
+
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  ~Listing() {
+    if (fd >= 0) close(fd);
+  }
 };
 
-constexpr size_t kMaxListings = 256;
+// Each listing holds a file descriptor.
+constexpr size_t kMaxListings = 64;
 std::mutex cache_mutex;
 std::unordered_map<std::string, std::shared_ptr<const Listing>> cache;
 
+std::int64_t ns_of(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool same_directory(const Listing& l, const struct stat& st) {
+  return !l.racy && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime_ns == ns_of(st.st_mtim) &&
+         l.ctime_ns == ns_of(st.st_ctim);
+}
+
+// A time stamp whose fraction is zero comes from a file system that keeps
+// whole (or even two) seconds; others tick at least every 10 ms.
+bool too_recent(std::int64_t mtime) {
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+  std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  std::int64_t tick = mtime % 1000000000 == 0 ? 3000000000 : 20000000;
+  return now_ns - mtime < tick;
+}
+
 std::shared_ptr<const Listing> read_listing(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return nullptr;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // The time is taken before the entries, so a change while reading leaves
+  // the listing older than the directory, never the other way round.
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    if (kept >= 0) close(kept);
+    return nullptr;
+  }
   auto listing = std::make_shared<Listing>();
+  listing->fd = kept;
+  listing->dev = st.st_dev;
+  listing->ino = st.st_ino;
+  listing->mtime_ns = ns_of(st.st_mtim);
+  listing->ctime_ns = ns_of(st.st_ctim);
+  listing->searchable = access(dir.c_str(), X_OK) == 0;
   while (dirent* e = readdir(d)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    listing->names.emplace(name);
+    listing->names.emplace(name, Listing::Entry{e->d_ino, e->d_type});
     auto [it, inserted] = listing->by_fold.try_emplace(fold(name), name);
     // Names equal but for case: take the smallest, so the choice is stable.
     if (!inserted && name < it->second) it->second = name;
   }
   closedir(d);
+  listing->racy = too_recent(std::max(listing->mtime_ns, listing->ctime_ns));
   std::lock_guard<std::mutex> lock(cache_mutex);
   if (cache.size() >= kMaxListings) cache.clear();
   cache[dir] = listing;
@@ -194,39 +264,98 @@ std::string child(const std::string& dir, std::string_view name) {
 }
 
 // The spelling a cached listing of dir gives name, unchecked; the name itself
-// when nothing is known.
-std::string cached_spelling(const std::string& dir, const std::string& name) {
+// when nothing is known. `known_missing` is set when the listing lacks it.
+std::string cached_spelling(const std::string& dir, const std::string& name, bool& known_missing) {
   std::lock_guard<std::mutex> lock(cache_mutex);
   auto it = cache.find(dir);
   if (it == cache.end() || it->second->names.count(name)) return name;
   auto entry = it->second->by_fold.find(fold(name));
-  return entry == it->second->by_fold.end() ? name : entry->second;
+  if (entry == it->second->by_fold.end()) {
+    known_missing = true;
+    return name;
+  }
+  return entry->second;
 }
 
-// The on-disk spelling of name inside dir, or nothing.
-std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
-  if (exists(child(dir, name))) return std::string(name);
-  std::string key = fold(name);
-  std::shared_ptr<const Listing> listing;
+enum class Dir { Missing, Unreadable, Listed };
+
+// How a walk reached a directory: through `name` in the current listing of
+// its parent.
+struct Parent {
+  const Listing* listing = nullptr;
+  const std::string* name = nullptr;
+};
+
+// Whether the cached listing of a directory reached through an unchanged
+// parent entry still holds: the entry names the same directory inode (not a
+// link, not a mount point), so the open descriptor reaches the very directory
+// the path does and needs no path walk to be checked.
+bool still_current(const Listing& cached, const Parent& parent) {
+  if (!parent.listing || cached.fd < 0 || parent.listing->dev != cached.dev) return false;
+  auto it = parent.listing->names.find(*parent.name);
+  if (it == parent.listing->names.end() || it->second.type != DT_DIR || it->second.ino != cached.ino)
+    return false;
+  struct stat st;
+  return fstat(cached.fd, &st) == 0 && same_directory(cached, st);
+}
+
+// The current listing of dir: the cached one while the directory is unchanged.
+Dir current_listing(const std::string& dir, const Parent& parent, std::shared_ptr<const Listing>& out) {
+  std::shared_ptr<const Listing> cached;
   {
     std::lock_guard<std::mutex> lock(cache_mutex);
     auto it = cache.find(dir);
-    if (it != cache.end()) listing = it->second;
+    if (it != cache.end()) cached = it->second;
   }
-  if (listing) {
-    auto it = listing->by_fold.find(key);
-    if (it != listing->by_fold.end() && exists(child(dir, it->second))) return it->second;
+  if (cached && still_current(*cached, parent)) {
+    out = std::move(cached);
+    return Dir::Listed;
   }
-  listing = read_listing(dir);
-  if (!listing) return std::nullopt;
-  auto it = listing->by_fold.find(key);
-  if (it != listing->by_fold.end() && exists(child(dir, it->second))) return it->second;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Dir::Missing;
+  if (cached && same_directory(*cached, st)) {
+    out = std::move(cached);
+    return Dir::Listed;
+  }
+  out = read_listing(dir);
+  return out ? Dir::Listed : Dir::Unreadable;
+}
+
+// The on-disk spelling of name inside dir, or nothing; `certain` tells
+// whether a miss is one for sure.
+std::optional<std::string> find_entry(const std::string& dir, const std::string& name, const Parent& parent,
+                                      std::shared_ptr<const Listing>& listing, bool& certain) {
+  certain = false;
+  listing.reset();
+  switch (current_listing(dir, parent, listing)) {
+    case Dir::Missing:
+      return std::nullopt;
+    case Dir::Unreadable:  // searchable but not listable: only the exact name
+      if (exists(child(dir, name))) return name;
+      return std::nullopt;
+    case Dir::Listed:
+      break;
+  }
+  if (listing->names.count(name)) return name;
+  auto it = listing->by_fold.find(fold(name));
+  if (it != listing->by_fold.end()) return it->second;
+  certain = listing->searchable;
   return std::nullopt;
 }
 
+std::string drive_c_root(const std::string& prefix) {
+  // Asked for on every mapping: keep the last answer.
+  thread_local std::string last_prefix, last_root;
+  if (last_root.empty() || prefix != last_prefix) {
+    last_root = lexical_unix(prefix + "/drive_c");
+    last_prefix = prefix;
+  }
+  return last_root;
+}
+
 std::optional<std::string> drive_unix_root(char letter) {
-  for (const Drive& d : drives())
-    if (d.letter == letter) return d.unix_root;
+  if (letter == 'C') return drive_c_root(prefix_dir());
+  if (letter == 'Z') return std::string("/");
   return std::nullopt;
 }
 
@@ -243,7 +372,7 @@ std::string initial_cwd() {
 
 }  // namespace
 
-std::vector<Drive> drives() { return {{'C', lexical_unix(prefix_dir() + "/drive_c")}, {'Z', "/"}}; }
+std::vector<Drive> drives() { return {{'C', drive_c_root(prefix_dir())}, {'Z', "/"}}; }
 
 std::string current_dos_directory() {
   std::lock_guard<std::mutex> lock(cwd_mutex);
@@ -281,6 +410,12 @@ std::optional<std::string> dos_full_path(std::string_view path) {
 }
 
 std::optional<std::string> dos_to_unix(std::string_view dos_path) {
+  PathState state;
+  return dos_to_unix(dos_path, state);
+}
+
+std::optional<std::string> dos_to_unix(std::string_view dos_path, PathState& state) {
+  state = PathState::Unknown;
   std::optional<std::string> full = dos_full_path(dos_path);
   if (!full) return std::nullopt;
   std::optional<std::string> root = drive_unix_root((*full)[0]);
@@ -292,20 +427,40 @@ std::optional<std::string> dos_to_unix(std::string_view dos_path) {
   // Most paths are spelt as on disk or as seen before: one check of the whole
   // path proves every component of the guess.
   std::string guess = *root;
+  bool known_missing = false;
   for (const std::string& name : names) {
-    guess = child(guess, cached_spelling(guess, name));
+    guess = child(guess, cached_spelling(guess, name, known_missing));
     if (guess.size() > kMaxPathBytes) return std::nullopt;
   }
-  if (exists(guess)) return guess;
+  // A guess that the listings seen so far already miss is not worth a check.
+  if (!known_missing && exists(guess)) {
+    state = PathState::Found;
+    return guess;
+  }
 
   std::string unix_path = *root;
-  bool found = exists(unix_path);
-  for (const std::string& name : names) {
-    std::optional<std::string> entry = found ? find_entry(unix_path, name) : std::nullopt;
+  bool found = true;
+  PathState walked = PathState::Found;
+  std::shared_ptr<const Listing> above, here;
+  std::string spelled;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    std::optional<std::string> entry;
+    if (found) {
+      bool certain = false;
+      entry = find_entry(unix_path, name, Parent{above.get(), &spelled}, here, certain);
+      if (!entry)
+        walked = !certain                ? PathState::Unknown
+                 : i + 1 == names.size() ? PathState::Missing
+                                         : PathState::MissingParent;
+      above = std::move(here);
+      if (entry) spelled = *entry;
+    }
     found = entry.has_value();
     unix_path = child(unix_path, entry ? *entry : name);
     if (unix_path.size() > kMaxPathBytes) return std::nullopt;
   }
+  state = walked;
   return unix_path;
 }
 
@@ -346,7 +501,7 @@ std::optional<std::string> unix_to_dos(std::string_view unix_path) {
     std::string ansi = utf8_to_ansi(rest);
     UINT cp = GetACP();
     for (size_t i = 0; i < ansi.size(); ++i) {
-      if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(ansi[i])) && i + 1 < ansi.size()) {
+      if (is_lead(cp, ansi[i]) && i + 1 < ansi.size()) {
         dos += ansi[i];
         dos += ansi[++i];
       } else {

@@ -31,6 +31,12 @@ std::optional<std::string> dos_full_path(std::string_view dos_path);
 // on disk, the components from the first missing one on as given.
 std::optional<std::string> dos_to_unix(std::string_view dos_path);
 
+// What the mapping learnt about the path on the way. Missing: the last
+// component is not in its searchable directory; MissingParent: an earlier one
+// is not. Found: every component was there. Unknown: nothing certain.
+enum class PathState { Unknown, Found, Missing, MissingParent };
+std::optional<std::string> dos_to_unix(std::string_view dos_path, PathState& state);
+
 // The DOS path of an absolute Unix path by the longest matching drive.
 std::optional<std::string> unix_to_dos(std::string_view unix_path);
 

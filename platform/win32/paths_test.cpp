@@ -1,14 +1,18 @@
 #include "win32/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "win32/errors.h"
 #include "win32/files.h"
@@ -88,6 +92,77 @@ TEST_F(Paths, FollowsChangesOnDisk) {
   EXPECT_EQ(c("nEWdIR/x"), dos_to_unix("C:\\NEWDIR\\x"));
   std::filesystem::remove(c("nEWdIR"));
   EXPECT_EQ(c("NEWDIR/x"), dos_to_unix("C:\\NEWDIR\\x"));
+}
+
+// A listing of a directory is kept while the directory is unchanged; every
+// change in it must be seen by the next mapping, however soon it comes.
+TEST_F(Paths, ChangesInAListedDirectoryAreSeenAtOnce) {
+  make_file("Listed/Gone.txt");
+  make_file("Listed/Old.txt");
+  make_file("Listed/Kept.txt");
+  // Listings read right after a change are not kept; wait so these are.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  namespace fs = std::filesystem;
+  struct Step {
+    const char* label;
+    void (*change)(const std::string& dir);
+    const char* dos;      // below C:\LISTED
+    const char* on_disk;  // below drive_c/Listed; the name as given when missing
+    DWORD error;          // of GetFileAttributesA afterwards, 0 when it exists
+  };
+  const Step steps[] = {
+      {"created", [](const std::string& d) { std::ofstream(d + "/New.txt") << "x"; }, "NEW.TXT", "New.txt",
+       0},
+      {"removed", [](const std::string& d) { fs::remove(d + "/Gone.txt"); }, "GONE.TXT", "GONE.TXT",
+       ERROR_FILE_NOT_FOUND},
+      {"renamed away", [](const std::string& d) { fs::rename(d + "/Old.txt", d + "/Renamed.Txt"); },
+       "OLD.TXT", "OLD.TXT", ERROR_FILE_NOT_FOUND},
+      {"renamed to", [](const std::string&) {}, "RENAMED.TXT", "Renamed.Txt", 0},
+      {"created as a folder", [](const std::string& d) { fs::create_directory(d + "/Sub"); }, "SUB\\X",
+       "Sub/X", ERROR_FILE_NOT_FOUND},
+      {"case changed", [](const std::string& d) { fs::rename(d + "/Kept.txt", d + "/KEPT.txt"); }, "kept.TXT",
+       "KEPT.txt", 0},
+  };
+  for (const Step& step : steps) {
+    std::string dos = std::string("C:\\LISTED\\") + step.dos;
+    dos_to_unix(dos);  // lists the directory before the change
+    GetFileAttributesA(dos.c_str());
+    step.change(c("Listed"));
+    EXPECT_EQ(c(std::string("Listed/") + step.on_disk), dos_to_unix(dos).value_or("(none)")) << step.label;
+    SetLastError(0);
+    DWORD attrs = GetFileAttributesA(dos.c_str());
+    if (step.error) {
+      EXPECT_EQ(INVALID_FILE_ATTRIBUTES, attrs) << step.label;
+      EXPECT_EQ(step.error, GetLastError()) << step.label;
+    } else {
+      EXPECT_NE(INVALID_FILE_ATTRIBUTES, attrs) << step.label;
+    }
+  }
+}
+
+// Restoring a directory's time after a change, as archivers and copy tools
+// do, must not hide the change.
+TEST_F(Paths, ChangeBehindARestoredDirectoryTimeIsSeen) {
+  make_dirs("Restored");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  struct stat before;
+  ASSERT_EQ(0, stat(c("Restored").c_str(), &before));
+  EXPECT_EQ(c("Restored/LATE.TXT"), dos_to_unix("C:\\RESTORED\\LATE.TXT"));
+  make_file("Restored/Late.txt");
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, c("Restored").c_str(), times, 0));
+  EXPECT_EQ(c("Restored/Late.txt"), dos_to_unix("C:\\RESTORED\\LATE.TXT"));
+}
+
+// A folder that can be listed but not searched: its names cannot be looked up.
+TEST_F(Paths, UnsearchableFolderIsNotTakenForAMissingName) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  make_file("Locked/Inside.txt");
+  ASSERT_EQ(0, chmod(c("Locked").c_str(), 0600));
+  SetLastError(0);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\LOCKED\\MISSING.TXT"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  chmod(c("Locked").c_str(), 0700);
 }
 
 TEST_F(Paths, NamesInTheAnsiCodePage) {

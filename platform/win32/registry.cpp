@@ -24,6 +24,7 @@ struct KeyRef {
   std::string path;
   REGSAM access = KEY_ALL_ACCESS;
   bool root = false;  // a predefined key: always there, never deleted
+  store::Seen seen;   // the check of the hive file made when the handle was opened
 };
 
 using RefPtr = std::shared_ptr<const KeyRef>;
@@ -53,10 +54,11 @@ REGSAM map_access(REGSAM sam) {
 // name alive even when another thread closes the handle meanwhile.
 RefPtr resolve(HKEY key) {
   static const RefPtr classes =
-      std::make_shared<const KeyRef>(KeyRef{HiveId::Machine, "Software\\Classes", KEY_ALL_ACCESS, true});
-  static const RefPtr user = std::make_shared<const KeyRef>(KeyRef{HiveId::User, "", KEY_ALL_ACCESS, true});
+      std::make_shared<const KeyRef>(KeyRef{HiveId::Machine, "Software\\Classes", KEY_ALL_ACCESS, true, {}});
+  static const RefPtr user =
+      std::make_shared<const KeyRef>(KeyRef{HiveId::User, "", KEY_ALL_ACCESS, true, {}});
   static const RefPtr machine =
-      std::make_shared<const KeyRef>(KeyRef{HiveId::Machine, "", KEY_ALL_ACCESS, true});
+      std::make_shared<const KeyRef>(KeyRef{HiveId::Machine, "", KEY_ALL_ACCESS, true, {}});
   auto v = reinterpret_cast<ULONG_PTR>(key);
   if (v == 0x80000000u) return classes;
   if (v == 0x80000001u) return user;
@@ -124,6 +126,13 @@ HKEY new_handle(KeyRef ref) {
   return reinterpret_cast<HKEY>(h);
 }
 
+// Queries through an opened handle right after its opening reuse the check
+// the opening made; a predefined key is opened anew by every call.
+LONG read_key(const KeyRef& ref, store::FunctionRef<LONG(const Key& root)> fn) {
+  if (ref.root) return store::read(ref.hive, fn);
+  return store::read_again(ref.hive, ref.seen, fn);
+}
+
 // No exception may leave the API.
 template <class F>
 LONG guarded(F&& f) noexcept {
@@ -155,16 +164,19 @@ LONG open_or_create(HKEY key, LPCSTR sub_key, REGSAM sam, bool create, PHKEY res
   if (!held) return ERROR_INVALID_HANDLE;
   const KeyRef& base = *held;
   if (LONG e = check_sub_key(sub_key, base.path.size())) return e;
-  KeyRef ref{base.hive, join(base.path, sub_key), map_access(sam), false};
+  KeyRef ref{base.hive, join(base.path, sub_key), map_access(sam), false, {}};
   bool self = !sub_key || !*sub_key || hive::split_path(sub_key).empty();
-  if (self) ref = {base.hive, base.path, map_access(sam), base.root};
+  if (self) ref = {base.hive, base.path, map_access(sam), base.root, {}};
 
   LONG error = ERROR_SUCCESS;
   bool exists = false;
-  store::read(ref.hive, [&](const Key& root) {
-    exists = find_key(root, ref, error) != nullptr;
-    return ERROR_SUCCESS;
-  });
+  store::read(
+      ref.hive,
+      [&](const Key& root) {
+        exists = find_key(root, ref, error) != nullptr;
+        return ERROR_SUCCESS;
+      },
+      &ref.seen);
   if (!exists && !create) return self ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
   DWORD how = REG_OPENED_EXISTING_KEY;
   if (!exists) {
@@ -221,7 +233,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD typ
     const KeyRef& ref = *held;
     if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (LONG e = check_value_name(value_name)) return e;
-    return store::read(ref.hive, [&](const Key& root) -> LONG {
+    return read_key(ref, [&](const Key& root) -> LONG {
       LONG error = ERROR_SUCCESS;
       const Key* k = find_key(root, ref, error);
       if (!k) return error;
@@ -288,7 +300,7 @@ LONG RegQueryValueA(HKEY key, LPCSTR sub_key, LPSTR data, PLONG data_size) {
     if (!held) return ERROR_INVALID_HANDLE;
     const KeyRef& ref = *held;
     if (LONG e = check_sub_key(sub_key, ref.path.size())) return e;
-    return store::read(ref.hive, [&](const Key& root) -> LONG {
+    return read_key(ref, [&](const Key& root) -> LONG {
       LONG error = ERROR_SUCCESS;
       const Key* k = find_key(root, ref, error);
       if (!k) return error;
@@ -359,7 +371,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD
     if (!held) return ERROR_INVALID_HANDLE;
     const KeyRef& ref = *held;
     if (!(ref.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    LONG r = store::read(ref.hive, [&](const Key& root) -> LONG {
+    LONG r = read_key(ref, [&](const Key& root) -> LONG {
       LONG error = ERROR_SUCCESS;
       const Key* k = find_key(root, ref, error);
       if (!k) return error;
@@ -397,7 +409,7 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD
     if (!held) return ERROR_INVALID_HANDLE;
     const KeyRef& ref = *held;
     if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    return store::read(ref.hive, [&](const Key& root) -> LONG {
+    return read_key(ref, [&](const Key& root) -> LONG {
       LONG error = ERROR_SUCCESS;
       const Key* k = find_key(root, ref, error);
       if (!k) return error;

@@ -36,6 +36,14 @@ using REGSAM = DWORD;
 
 struct SECURITY_ATTRIBUTES;
 
+// When another process's change is seen: opening a key checks the hive file,
+// so a handle opened after the change sees it. Queries through a handle in
+// its first millisecond read the tree its opening saw, so open, query, query,
+// close reads one consistent state; later queries check the file again, so a
+// handle opened before the change sees it from then on. Every write, and every
+// call on a predefined key, works on the current file; a change made in this
+// process is seen at once through every handle.
+
 LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM sam, PHKEY result);
 LONG RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR klass, DWORD options, REGSAM sam,
                      SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition);

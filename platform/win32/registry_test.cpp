@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +448,61 @@ TEST_F(Registry, ReadersSeeAnotherProgramsChangeOnTheNextRead) {
   fs::remove(system_reg());
   EXPECT_EQ(get(k, "Machine Type"), "<missing>");
   RegCloseKey(k);
+}
+
+// Queries through an open handle may reuse the check its opening made; none
+// of that may hide a change from a reader that comes after it.
+TEST_F(Registry, NoHandleKeepsReadingAStaleHive) {
+  HKEY w = create(HKEY_LOCAL_MACHINE, kConfigure);
+  set(w, "Machine Type", REG_SZ, "aaaa\0"s);
+  RegCloseKey(w);
+  const std::string original = file_text(system_reg());
+  auto other_program_writes = [&](const char* text) {
+    std::string changed = original;
+    changed.replace(changed.find("aaaa"), 4, text);
+    replace_file(system_reg(), changed);
+  };
+
+  // Opened before the change: sees it once its first moment is over.
+  HKEY before = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigure, 0, KEY_READ, &before), ERROR_SUCCESS);
+  EXPECT_EQ(get(before, "Machine Type"), "aaaa\0"s);
+  other_program_writes("bbbb");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(get(before, "Machine Type"), "bbbb\0"s);
+  RegCloseKey(before);
+
+  // Opened after the change: sees it at once, however soon after an earlier read.
+  HKEY first = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigure, 0, KEY_READ, &first), ERROR_SUCCESS);
+  EXPECT_EQ(get(first, "Machine Type"), "bbbb\0"s);
+  other_program_writes("cccc");
+  EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "cccc\0"s);
+  RegCloseKey(first);
+
+  // Another process's write through the API, read by a handle opened afterwards.
+  HKEY open_first = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigure, 0, KEY_READ, &open_first), ERROR_SUCCESS);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    HKEY c = nullptr;
+    LONG r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigure, 0, KEY_WRITE, &c);
+    if (r == ERROR_SUCCESS)
+      r = RegSetValueExA(c, "Machine Type", 0, REG_SZ, reinterpret_cast<const BYTE*>("dd"), 3);
+    ::_exit(r == ERROR_SUCCESS ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "dd\0"s);
+  other_program_writes("eeee");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(get(open_first, "Machine Type"), "eeee\0"s);
+  // A removed key is gone for a handle opened before, too.
+  fs::remove(system_reg());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(get(open_first, "Machine Type"), "<missing>");
+  RegCloseKey(open_first);
 }
 
 TEST_F(Registry, ConcurrentWritersInTwoProcessesLoseNothing) {
