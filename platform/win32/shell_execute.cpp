@@ -196,7 +196,10 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
                        " dir=" + quoted(r.directory) + " result=" + std::to_string(o.code);
     if (!o.argv.empty()) {
       line += " run=";
-      for (size_t i = 0; i < o.argv.size(); ++i) line += (i ? " " : "") + quoted(o.argv[i]);
+      for (size_t i = 0; i < o.argv.size(); ++i) {
+        if (i) line += ' ';
+        line += quoted(o.argv[i]);
+      }
       line += " cwd=" + quoted(o.cwd);
     }
     log_line(line);
