@@ -60,12 +60,18 @@ HRESULT inproc_class_object(const std::string& dll, REFCLSID clsid, REFIID riid,
   {
     std::lock_guard guard(r.lock);
     auto it = r.libraries.find(path);
-    if (it != r.libraries.end()) {
+    if (it != r.libraries.end()) handle = it->second;
+  }
+  if (!handle) {
+    // Not under the lock: the library's initialisers may call back into the
+    // runtime (a class library inside it registers its activator).
+    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return CO_E_DLLNOTFOUND;
+    std::lock_guard guard(r.lock);
+    auto [it, added] = r.libraries.emplace(path, handle);
+    if (!added) {
+      ::dlclose(handle);  // another thread loaded it meanwhile; same library
       handle = it->second;
-    } else {
-      handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!handle) return CO_E_DLLNOTFOUND;
-      r.libraries.emplace(path, handle);
     }
   }
   auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle, "DllGetClassObject"));

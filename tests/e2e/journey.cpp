@@ -1,0 +1,255 @@
+#include "journey.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace lumatap::e2e {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool alive(int pid) {
+  if (pid <= 0) return false;
+  // A zombie counts as ended: its parent, not we, reaps it.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+}  // namespace
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Journey::SetUp() {
+  const char* b = std::getenv("LUMATAP_BINARY_DIR");
+  const char* s = std::getenv("LUMATAP_SOURCE_DIR");
+  ASSERT_TRUE(b && s);
+  build_ = b;
+  source_ = s;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // Short: socket paths below it have a length limit.
+  std::string tmpl = (fs::temp_directory_path() / "e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  dir_ = tmpl;
+  std::ofstream(dir_ / "journey.txt") << info->test_suite_name() << "." << info->name() << "\n";
+  prefix_ = dir_ / "prefix";
+  runtime_ = dir_ / "runtime";
+  fs::create_directory(runtime_);
+  ::chmod(runtime_.c_str(), 0700);
+  shell_log_ = dir_ / "shell.log";
+
+  Env("LUMATAP_PREFIX", prefix_.string());
+  Env("LUMATAP_BUILD_DIR", build_.string());
+  Env("LUMATAP_SETUP_PRIVATE_HOME", "1");
+  // Sockets of the key service and of the bridge stay with this journey.
+  Env("XDG_RUNTIME_DIR", runtime_.string());
+  Env("LUMATAP_SHELL_LOG", shell_log_.string());
+  Env("LUMATAP_MESSAGEBOX_LOG", (dir_ / "messageboxes.log").string());
+  if (!std::getenv("LANG")) Env("LANG", "C.UTF-8");
+  std::string setup = quote((source_ / "tools/setup-prefix").string()) + " >" +
+                      quote((dir_ / "setup.log").string()) + " 2>&1";
+  ASSERT_EQ(std::system(setup.c_str()), 0) << read_file(dir_ / "setup.log");
+
+  display_ = std::make_unique<lumatap::test::XvfbDisplay>();
+
+  // The key service as tools/run starts it, but as our child, so it ends with us.
+  fs::path keyd = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-keyd";
+  keyd_pid_ = ::fork();
+  if (keyd_pid_ == 0) {
+    int log = ::open((dir_ / "keyd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
+    ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  fs::path socket = runtime_ / "lumatap/buttons-keyd.socket";
+  for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(socket)) << read_file(dir_ / "keyd.log");
+}
+
+void Journey::TearDown() {
+  if (alive(brisklet_pid_)) ::kill(brisklet_pid_, SIGTERM);
+  driver_.reset();
+  if (keyd_pid_ > 0) {
+    ::kill(keyd_pid_, SIGTERM);
+    ::waitpid(keyd_pid_, nullptr, 0);
+  }
+  display_.reset();
+  if (!HasFailure()) {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  } else {
+    std::printf("journey files kept in %s\n", dir_.c_str());
+  }
+}
+
+void Journey::Env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+std::string Journey::Reg(const std::string& arguments) {
+  return capture(quote((build_ / "bin/reg").string()) + " " + arguments);
+}
+
+std::string Journey::UserValue(int button, const char* name) {
+  std::string out =
+      Reg("query " +
+          quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(button)) +
+          " /v " + quote(name));
+  // "    NAME    REG_SZ    DATA"
+  size_t at = out.find("REG_SZ    ");
+  if (at == std::string::npos) return "";
+  std::string value = out.substr(at + 10);
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+void Journey::SetMachineType(const std::string& type) {
+  Reg("add " + quote("HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Brisklet\\Configure") +
+      " /v 'Machine Type' /t REG_SZ /d " + quote(type) + " /f");
+}
+
+void Journey::Start() {
+  driver_ = std::make_unique<WebDriver>((dir_ / "driver.log").string());
+  std::string error;
+  ASSERT_TRUE(driver_->new_session((build_ / "bin/brisklet.exe").string(), error)) << error << Logs();
+  std::string children =
+      capture("ps -o pid=,comm= --ppid " + std::to_string(driver_->driver_pid()) + " | grep brisklet.exe");
+  brisklet_pid_ = std::atoi(children.c_str());
+  ASSERT_GT(brisklet_pid_, 0) << children;
+  // The frames exist once the shell has written them.
+  for (int i = 0; i < 200 && !driver_->frame(1); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(driver_->frame(1)) << driver_->last_answer();
+  // The shell presses the initial button once both frames have loaded.
+  ASSERT_TRUE(WaitFor("top.buttonPanel.fLoaded && top.buttonPanel.lastclickedbutton != null", "true"))
+      << Logs();
+}
+
+void Journey::Stop() {
+  driver_.reset();
+  // Ending the session leaves the program running; end it as the user's logout would.
+  if (alive(brisklet_pid_)) ::kill(brisklet_pid_, SIGTERM);
+  EXPECT_TRUE(BriskletEnds(std::chrono::seconds(15)));
+}
+
+bool Journey::BriskletRunning() const { return alive(brisklet_pid_); }
+
+bool Journey::BriskletEnds(std::chrono::seconds within) const {
+  auto end = std::chrono::steady_clock::now() + within;
+  while (alive(brisklet_pid_)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+bool Journey::WaitFor(const std::string& expression, const std::string& wanted, std::chrono::seconds within) {
+  auto end = std::chrono::steady_clock::now() + within;
+  std::string got;
+  while ((got = driver_->js(expression)) != wanted) {
+    if (std::chrono::steady_clock::now() > end) {
+      ADD_FAILURE() << expression << " gave \"" << got << "\", wanted \"" << wanted << "\"";
+      return false;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+bool Journey::WaitForPage(const std::string& page) {
+  return WaitFor("document.readyState == 'complete' ? location.pathname.replace(/^.*\\//, '') : ''", page);
+}
+
+void Journey::Click(const std::string& css) {
+  EXPECT_TRUE(driver_->click(css)) << css << ": " << driver_->last_answer();
+}
+
+void Journey::Type(const std::string& css, const std::string& text) {
+  EXPECT_TRUE(driver_->type(css, text)) << css << ": " << driver_->last_answer();
+}
+
+void Journey::ClickRow(const std::string& id, int row, int count) {
+  // Real X clicks: the driver's pointer actions do not reach a list box row.
+  std::string where = Lower(
+      "(function (s) { var r = s.getBoundingClientRect(), h = s.clientHeight / s.size, "
+      "f = window.frameElement ? window.frameElement.getBoundingClientRect() : {left: 0, top: 0}; "
+      "return Math.round(f.left + r.left + s.clientLeft + 20) + ' ' + Math.round(f.top + r.top + s.clientTop "
+      "+ h * (" +
+      std::to_string(row) + " + 0.5)) + ' ' + top.innerHeight; })(document.getElementById('" + id + "'))");
+  int x = 0, y = 0, client_height = 0;
+  ASSERT_EQ(std::sscanf(where.c_str(), "%d %d %d", &x, &y, &client_height), 3) << where;
+  std::string geometry = capture(
+      "xdotool search --onlyvisible --name 'Ketrel Lumatap Button Settings' getwindowgeometry --shell");
+  int wx = -1, wy = -1, wh = -1;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
+    if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
+  }
+  ASSERT_GE(wh, client_height) << geometry;
+  int caption = wh - client_height;
+  std::system(("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + caption + y) +
+               " click --repeat " + std::to_string(count) + " --delay 60 1")
+                  .c_str());
+}
+
+void Journey::ClickPanel(const std::string& button) {
+  for (int i = 0; i < 50 && !driver_->frame(0); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(driver_->click("#" + button)) << button << ": " << driver_->last_answer();
+  ASSERT_TRUE(driver_->frame(1));
+}
+
+std::string Journey::Press(int button) {
+  fs::path press = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/press";
+  std::string out = capture(quote(press.string()) + " " + std::to_string(button));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+void Journey::Screenshot(const std::string& name) {
+  std::this_thread::sleep_for(300ms);  // let the last paint reach the screen
+  fs::path shot = fs::path(lumatap::test::artifacts_dir()) / ("e2e-" + name + ".png");
+  EXPECT_TRUE(display_->screenshot(shot.string())) << shot;
+}
+
+std::string Journey::Logs() const {
+  return "\n--- driver.log\n" + read_file(dir_ / "driver.log") + "\n--- keyd.log\n" +
+         read_file(dir_ / "keyd.log") + "\n--- shell.log\n" + read_file(shell_log_);
+}
+
+}  // namespace lumatap::e2e

@@ -1,0 +1,69 @@
+// One journey through the real programs: a temporary installation, a private
+// display and runtime folder, the key service, and Brisklet started by
+// WebKitWebDriver. Each case of a test program runs in its own process.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "webdriver.h"
+#include "xvfb_display.h"
+
+namespace lumatap::e2e {
+
+// Output of a shell command (stderr dropped).
+std::string capture(const std::string& command);
+std::string read_file(const std::filesystem::path& p);
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Sets the environment the programs will see (before Start).
+  void Env(const char* name, const std::string& value);
+  // The registry tool on the installation; its output.
+  std::string Reg(const std::string& arguments);
+  // A value of a button's user setting (HKCU), "" when there is none.
+  std::string UserValue(int button, const char* name);
+  void SetMachineType(const std::string& type);
+
+  // Starts brisklet.exe through the driver, waits for the initial button.
+  void Start();
+  // Ends the session and the program (for journeys that start it again).
+  void Stop();
+  bool BriskletRunning() const;
+  bool BriskletEnds(std::chrono::seconds within) const;
+
+  // Script in the lower frame (the driver stays there between steps).
+  std::string Lower(const std::string& expression) { return driver_->js(expression); }
+  // Waits until expression, in the current frame, gives wanted.
+  bool WaitFor(const std::string& expression, const std::string& wanted,
+               std::chrono::seconds within = std::chrono::seconds(20));
+  // Waits until the lower frame shows page (a file name) and it has loaded.
+  bool WaitForPage(const std::string& page);
+  // Real clicks and typing in the lower frame.
+  void Click(const std::string& css);
+  void Type(const std::string& css, const std::string& text);
+  // Clicks (count 2: a double-click) on row `row` of the list box `id`.
+  void ClickRow(const std::string& id, int row, int count = 1);
+  // A click on a button of the panel, then back to the lower frame.
+  void ClickPanel(const std::string& button);
+  // Presses a button as the keyboard would, through the key service.
+  std::string Press(int button);
+
+  void Screenshot(const std::string& name);
+  std::string ShellLog() const { return read_file(shell_log_); }
+  std::string Logs() const;
+
+  std::unique_ptr<lumatap::test::XvfbDisplay> display_;
+  std::unique_ptr<WebDriver> driver_;
+  std::filesystem::path build_, source_, dir_, prefix_, runtime_, shell_log_;
+  int keyd_pid_ = -1;
+  int brisklet_pid_ = -1;
+};
+
+}  // namespace lumatap::e2e
