@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +36,7 @@ struct Running {
   std::string socket_name;
   bool withdrawn = false;  // the files are gone; the server still serves its connections
   bool creating = false;
+  bool served = false;  // an object was created for a client
 };
 
 struct Table {
@@ -132,6 +136,7 @@ HRESULT create_for_client(DWORD cookie, const RootRequest& request, IDispatch** 
   {
     std::lock_guard guard(t.lock);
     auto it = t.running.find(cookie);
+    if (it != t.running.end() && SUCCEEDED(hr)) it->second->served = true;
     if (it != t.running.end() && single) {
       Running& r = *it->second;
       r.creating = false;
@@ -144,6 +149,46 @@ HRESULT create_for_client(DWORD cookie, const RootRequest& request, IDispatch** 
   }
   if (!socket_name.empty()) withdraw_files(dir, clsid, socket_name);
   return hr;
+}
+
+// A program started for a client whose client dies before it is served
+// would wait for it for ever, unseen. As the runtime's rundown would, the
+// object that client asked for is made and released at once, so the program
+// ends the way it ends when a client lets go.
+void watch_starting_client(DWORD cookie) {
+  static bool watching = false;
+  const char* env = ::getenv(kStartedForEnv);
+  if (watching || !env) return;
+  char* end = nullptr;
+  long pid = std::strtol(env, &end, 10);
+  if (!end || *end || pid <= 0 || pid > INT_MAX) return;
+  watching = true;
+  struct Watch {
+    DWORD cookie;
+    pid_t client;
+  };
+  GSource* source = g_timeout_source_new(200);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        RootRequest request;
+        request.kind = RootKind::Create;
+        {
+          Table& t = table();
+          std::lock_guard guard(t.lock);
+          auto it = t.running.find(w->cookie);
+          if (it == t.running.end() || it->second->served) return G_SOURCE_REMOVE;
+          if (::kill(w->client, 0) == 0 || errno != ESRCH) return G_SOURCE_CONTINUE;
+          request.clsid = it->second->clsid;
+        }
+        IDispatch* object = nullptr;
+        if (SUCCEEDED(create_for_client(w->cookie, request, &object)) && object) object->Release();
+        return G_SOURCE_REMOVE;
+      },
+      new Watch{cookie, static_cast<pid_t>(pid)}, [](gpointer data) { delete static_cast<Watch*>(data); });
+  g_source_attach(source, g_main_context_get_thread_default());
+  g_source_unref(source);
 }
 
 }  // namespace
@@ -190,6 +235,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN unknown, DWORD cls_conte
     t.running.emplace(id, std::move(running));
   }
   *cookie = id;
+  watch_starting_client(id);
   return S_OK;
 }
 

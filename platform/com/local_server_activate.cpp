@@ -109,6 +109,14 @@ HRESULT start_server(const ServerCommand& cmd, pid_t* started) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The server learns who waits for it, so it can tell when that client is gone.
+  std::vector<std::string> env_text{std::string(kStartedForEnv) + "=" + std::to_string(::getpid())};
+  const std::string env_prefix = std::string(kStartedForEnv) + "=";
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, env_prefix.c_str(), env_prefix.size()) != 0) env_text.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   long max_fd = ::sysconf(_SC_OPEN_MAX);
   if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
 
@@ -139,7 +147,7 @@ HRESULT start_server(const ServerCommand& cmd, pid_t* started) {
     for (long fd = 3; fd < max_fd; ++fd)
       if (fd != report[1]) ::close(static_cast<int>(fd));
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(path.c_str(), argv.data(), environ);
+    ::execve(path.c_str(), argv.data(), envp.data());
     int msg[2] = {2, errno};
     (void)!::write(report[1], msg, sizeof msg);
     ::_exit(127);

@@ -58,4 +58,8 @@ class FileLock {
 
 std::optional<std::string> read_small_file(const std::string& path);
 
+// Set by the activation in the environment of a server it starts: the
+// process id of the client that is waiting for it.
+inline constexpr const char* kStartedForEnv = "LUMATAP_COM_STARTED_FOR";
+
 }  // namespace lumatap::com::local_server

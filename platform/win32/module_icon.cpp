@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <tuple>
 
 #include "win32/errors.h"
@@ -34,7 +34,8 @@ struct Icon {
 };
 
 std::mutex icon_mutex;
-std::set<const Icon*> live_icons;
+// Shared icons live as long as the process; this table owns them.
+std::map<const Icon*, std::unique_ptr<Icon>> live_icons;
 std::map<std::tuple<const rsrc::Module*, rsrc::ResId>, Icon*> icon_cache;
 
 bool png_bytes(std::span<const std::uint8_t> b) {
@@ -246,6 +247,6 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   }
   std::lock_guard lock(lumatap::icon_mutex);
   auto [it, added] = lumatap::icon_cache.try_emplace({m, id}, icon.get());
-  if (added) lumatap::live_icons.insert(icon.release());
+  if (added) lumatap::live_icons.emplace(icon.get(), std::move(icon));
   return reinterpret_cast<HICON>(it->second);
 }
