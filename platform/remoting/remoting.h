@@ -90,11 +90,16 @@ class Client : public std::enable_shared_from_this<Client> {
 
  private:
   Client(int fd);
-  bool read_message(Message& out);
+  enum class Frame { none, message, bad };
+  Frame take_frame(Message& out);  // the next whole frame of the inbox
+  bool receive(bool wait);         // appends what has arrived; false once disconnected
+  void queue_arrived_events();
   bool write_message(const Message& m);
 
   int fd_;
   bool connected_ = true;
+  std::vector<std::uint8_t> inbox_;  // bytes received, not yet taken
+  std::size_t taken_ = 0;            // of inbox_'s bytes
   std::uint32_t next_seq_ = 1;
   EventHandler on_event_;
   std::vector<Message> pending_events_;

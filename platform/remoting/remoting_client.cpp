@@ -1,6 +1,5 @@
 // The calling end: proxies whose GetIDsOfNames and Invoke travel to the
 // server and wait for the answer.
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@ namespace lumatap::com::remoting {
 namespace {
 
 constexpr int kWriteTimeoutMs = 30000;
+// Most answers come within this; waiting for them awake saves two wake-ups a call.
+constexpr int kSpinUs = 200;
 
 class Proxy final : public IDispatch {
  public:
@@ -157,18 +158,55 @@ bool Client::write_message(const Message& m) {
   return connected_;
 }
 
-bool Client::read_message(Message& out) {
-  std::uint8_t header[4];
-  if (!detail::read_exact(fd_, header, 4)) return connected_ = false;
+Client::Frame Client::take_frame(Message& out) {
+  std::size_t have = inbox_.size() - taken_;
+  if (have < 4) return Frame::none;
   std::uint32_t len;
-  std::memcpy(&len, header, 4);
-  if (len > kMaxMessage) return connected_ = false;
-  std::vector<std::uint8_t> body(len);
-  if (!detail::read_exact(fd_, body.data(), len)) return connected_ = false;
-  auto m = decode(body.data(), body.size());
-  if (!m) return connected_ = false;
+  std::memcpy(&len, inbox_.data() + taken_, 4);
+  if (len > kMaxMessage) return Frame::bad;
+  if (have - 4 < len) return Frame::none;
+  auto m = decode(inbox_.data() + taken_ + 4, len);
+  taken_ += 4 + std::size_t{len};
+  if (taken_ == inbox_.size()) {
+    inbox_.clear();
+    taken_ = 0;
+  }
+  if (!m) return Frame::bad;
   out = std::move(*m);
-  return true;
+  return Frame::message;
+}
+
+bool Client::receive(bool wait) {
+  if (taken_ > 0) {
+    inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(taken_));
+    taken_ = 0;
+  }
+  std::uint8_t buf[65536];
+  for (;;) {
+    long n = detail::read_some(fd_, buf, sizeof buf);
+    if (n > 0) {
+      inbox_.insert(inbox_.end(), buf, buf + n);
+      return true;
+    }
+    if (n < 0) return connected_ = false;
+    if (!wait) return true;
+    if (!detail::wait_readable(fd_, detail::spin_budget_us(kSpinUs))) return connected_ = false;
+  }
+}
+
+// Events that came with or after a reply are queued now, so that the caller's
+// has_pending_events sees them although the socket has nothing left to read.
+void Client::queue_arrived_events() {
+  for (;;) {
+    Message in;
+    Frame f = take_frame(in);
+    if (f == Frame::none) return;
+    if (f == Frame::bad) {
+      connected_ = false;
+      return;
+    }
+    if (in.kind == Kind::Event) pending_events_.push_back(std::move(in));
+  }
 }
 
 HRESULT Client::call(const Message& request, Message& reply) {
@@ -178,13 +216,18 @@ HRESULT Client::call(const Message& request, Message& reply) {
   if (!write_message(m)) return RPC_E_DISCONNECTED;
   for (;;) {
     Message in;
-    if (!read_message(in)) return RPC_E_DISCONNECTED;
+    Frame f = take_frame(in);
+    if (f == Frame::bad) connected_ = false;
+    if (f == Frame::none && !receive(true)) connected_ = false;
+    if (!connected_) return RPC_E_DISCONNECTED;
+    if (f != Frame::message) continue;
     if (in.kind == Kind::Event) {
       pending_events_.push_back(std::move(in));
       continue;
     }
     if (in.kind == Kind::Reply && in.seq == m.seq) {
       reply = std::move(in);
+      queue_arrived_events();
       return S_OK;
     }
   }
@@ -241,11 +284,19 @@ void Client::set_event_handler(EventHandler handler) { on_event_ = std::move(han
 
 void Client::dispatch_pending() {
   while (connected_) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) break;
     Message in;
-    if (!read_message(in)) break;
-    if (in.kind == Kind::Event) pending_events_.push_back(std::move(in));
+    Frame f = take_frame(in);
+    if (f == Frame::bad) {
+      connected_ = false;
+      break;
+    }
+    if (f == Frame::message) {
+      if (in.kind == Kind::Event) pending_events_.push_back(std::move(in));
+      continue;
+    }
+    // Only what has arrived: a frame still on its way waits for the next wake-up.
+    std::size_t before = inbox_.size() - taken_;
+    if (!receive(false) || inbox_.size() - taken_ == before) break;
   }
   auto events = std::move(pending_events_);
   pending_events_.clear();

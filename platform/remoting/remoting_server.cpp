@@ -15,6 +15,9 @@ namespace lumatap::com::remoting {
 
 namespace {
 constexpr int kWriteTimeoutMs = 5000;
+constexpr int kPriority = G_PRIORITY_HIGH;
+constexpr int kServeSpinUs = 50;
+constexpr gint64 kServeSliceUs = 2000;
 
 struct Export {
   IDispatch* object;
@@ -110,7 +113,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     open = false;
   }
 
-  void on_readable();
+  bool on_readable();  // false when the connection is done
   void handle(const Message& m);
   void handle_get_root(const Message& m, Message& reply);
   void handle_invoke(const Message& m, Message& reply);
@@ -147,53 +150,67 @@ class Channel : public EventChannel {
 void Connection::watch() {
   std::weak_ptr<Connection> weak = shared_from_this();
   auto* holder = new std::weak_ptr<Connection>(weak);
+  // One watch for the connection's life. GLib does not dispatch a source again
+  // while its callback runs, so a nested main loop inside a call never reads
+  // this connection. Above the default priority: the peer is blocked until the
+  // answer comes.
   source = g_unix_fd_add_full(
-      G_PRIORITY_DEFAULT, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      kPriority, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
       [](gint, GIOCondition, gpointer data) -> gboolean {
         auto c = static_cast<std::weak_ptr<Connection>*>(data)->lock();
-        if (!c) return G_SOURCE_REMOVE;
-        c->source = 0;  // on_readable re-arms the watch when the connection lives on
-        c->on_readable();
-        return G_SOURCE_REMOVE;
+        if (!c || !c->on_readable()) return G_SOURCE_REMOVE;
+        return G_SOURCE_CONTINUE;
       },
       holder, [](gpointer data) { delete static_cast<std::weak_ptr<Connection>*>(data); });
 }
 
-void Connection::on_readable() {
+bool Connection::on_readable() {
   auto self = shared_from_this();
+  const int spin = detail::spin_budget_us(kServeSpinUs);
+  gint64 started = g_get_monotonic_time();
   std::uint8_t buf[65536];
-  ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-  if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) open = false;
-  if (n > 0) inbox.insert(inbox.end(), buf, buf + n);
+  for (;;) {
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) open = false;
+    if (n > 0) inbox.insert(inbox.end(), buf, buf + n);
 
-  // Whole frames only; the watch stays off while a request runs, so a nested
-  // main loop inside a call never reads this connection again.
-  while (open && inbox.size() >= 4) {
-    std::uint32_t len;
-    std::memcpy(&len, inbox.data(), 4);
-    if (len > kMaxMessage) {
-      open = false;
-      break;
+    // Whole frames only.
+    std::size_t taken = 0;
+    while (open && inbox.size() - taken >= 4) {
+      std::uint32_t len;
+      std::memcpy(&len, inbox.data() + taken, 4);
+      if (len > kMaxMessage) {
+        open = false;
+        break;
+      }
+      if (inbox.size() - taken - 4 < len) break;
+      auto msg = decode(inbox.data() + taken + 4, len);
+      taken += 4 + std::size_t{len};
+      if (!msg) {
+        open = false;
+        break;
+      }
+      handle(*msg);
     }
-    if (inbox.size() < 4 + std::size_t{len}) break;
-    auto msg = decode(inbox.data() + 4, len);
-    inbox.erase(inbox.begin(), inbox.begin() + 4 + len);
-    if (!msg) {
-      open = false;
+    if (!open || fd < 0) break;
+    inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(taken));
+    // A page script often calls again right after its answer; its next request
+    // is served at once instead of after a wake-up, within a time slice that
+    // leaves the rest of the main loop its turn.
+    if (taken == 0 || spin == 0 || g_get_monotonic_time() - started > kServeSliceUs ||
+        !detail::readable_within(fd, spin))
       break;
-    }
-    handle(*msg);
   }
   auto srv = server.lock();
-  if (!open || !srv) {
-    if (srv) srv->drop(self);
-    else {
-      release_all();
-      close_now();
-    }
-    return;
+  if (open && srv && fd >= 0) return true;
+  source = 0;  // the callback's false removes the watch
+  if (srv) {
+    srv->drop(self);
+  } else {
+    release_all();
+    close_now();
   }
-  watch();
+  return false;
 }
 
 void Connection::handle(const Message& m) {

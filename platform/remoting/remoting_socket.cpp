@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "remoting/remoting.h"
 
@@ -109,23 +110,45 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size, int timeout_m
   return true;
 }
 
-bool read_exact(int fd, std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = recv(fd, data, size, 0);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, -1);
-      continue;
-    }
-    return false;
+long read_some(int fd, std::uint8_t* data, std::size_t size) {
+  for (;;) {
+    // Never a blocking recv: a reader asleep in recv is also woken each time
+    // the peer drains what this end sent, which costs both ends a wake-up.
+    ssize_t n = recv(fd, data, size, MSG_DONTWAIT);
+    if (n >= 0) return n > 0 ? n : -1;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
   }
-  return true;
+}
+
+bool readable_within(int fd, int spin_us) {
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return false;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if ((now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000 >= spin_us)
+      return false;
+  }
+}
+
+bool wait_readable(int fd, int spin_us) {
+  if (spin_us > 0 && readable_within(fd, spin_us)) return true;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, -1);
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return false;
+  }
+}
+
+int spin_budget_us(int wanted) {
+  // With one processor a spinning caller only delays the peer it waits for.
+  static const bool several = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  return several ? wanted : 0;
 }
 
 void set_nonblocking(int fd, bool on) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "remoting/remoting.h"
+#include "remoting_socket.h"
 
 using namespace lumatap::com;
 using namespace lumatap::com::remoting;
@@ -304,6 +305,59 @@ TEST_F(RemotingTest, EventsAreDeliveredOutsideCalls) {
   });
   ASSERT_TRUE(fired);
   EXPECT_EQ(seen, std::vector<std::u16string>{u"OnPressed:x"});
+}
+
+// A peer that answers each request with one write holding the reply and then
+// an event: the event must not be stranded behind the reply the client read.
+TEST(RemotingClient, EventsThatCameWithAReplyAreDelivered) {
+  std::string path = private_runtime_dir() + "/test-" + std::to_string(getpid()) + "-with-reply";
+  int listener = detail::listen_unix(path);
+  ASSERT_GE(listener, 0);
+  std::thread peer([&] {
+    int fd = accept(listener, nullptr, nullptr);
+    for (int i = 0; i < 2 && fd >= 0; ++i) {  // Hello, then GetRoot
+      std::uint8_t header[4];
+      std::uint32_t len = 0;
+      if (recv(fd, header, 4, MSG_WAITALL) != 4) break;
+      std::memcpy(&len, header, 4);
+      std::vector<std::uint8_t> body(len);
+      if (recv(fd, body.data(), len, MSG_WAITALL) != static_cast<ssize_t>(len)) break;
+      auto request = decode(body.data(), body.size());
+      if (!request) break;
+      Message reply;
+      reply.seq = request->seq;
+      reply.reply_to = request->kind;
+      reply.object = 7;
+      std::vector<std::uint8_t> out;
+      append_frame(out, reply);
+      if (request->kind == Kind::GetRoot) {
+        Message event;
+        event.kind = Kind::Event;
+        event.object = 7;
+        event.name = u"OnCreated";
+        append_frame(out, event);
+      }
+      if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) break;
+    }
+    if (fd >= 0) shutdown(fd, SHUT_WR);
+  });
+  auto client = Client::connect(path, "", 2000);
+  ASSERT_TRUE(client);
+  std::vector<std::u16string> seen;
+  client->set_event_handler(
+      [&](std::uint64_t, std::u16string_view name, std::vector<VARIANT>&) { seen.emplace_back(name); });
+  IDispatch* root = nullptr;
+  ASSERT_EQ(client->get_root(named(u"root"), &root), S_OK);
+  peer.join();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(client->has_pending_events());
+  client->dispatch_pending();
+  EXPECT_EQ(seen, std::vector<std::u16string>{u"OnCreated"});
+  // The peer is gone: the release is not sent, and nothing blocks.
+  root->Release();
+  EXPECT_FALSE(client->connected());
+  close(listener);
+  unlink(path.c_str());
 }
 
 TEST_F(RemotingTest, GarbageFromAPeerDropsOnlyThatConnection) {
