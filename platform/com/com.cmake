@@ -9,8 +9,12 @@ target_link_libraries(lumatap_com PUBLIC lumatap_win32 ${CMAKE_DL_LIBS})
 
 # A server library for the class-lookup tests, and one without the export.
 add_library(lumatap_com_testserver MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/test_server.cpp)
-target_link_libraries(lumatap_com_testserver PRIVATE lumatap_com)
 add_library(lumatap_com_noexport MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/no_export.cpp)
+# Built as the components are: on the class library's server support, with
+# only its entry points exported.
+target_link_libraries(lumatap_com_testserver PRIVATE lumatap_afx)
+set_target_properties(lumatap_com_testserver PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_options(lumatap_com_testserver PRIVATE -Wl,--exclude-libs,ALL)
 
 lumatap_test(lumatap_com_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bstr_test.cpp

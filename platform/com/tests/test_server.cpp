@@ -2,46 +2,32 @@
 // answer IUnknown and IDispatch, with a count of live objects.
 #include <atomic>
 
-#include "com/com.h"
+#include "afx/inproc_server.h"
 
 namespace {
 
 constexpr CLSID kClass = {0x6A1F0C3E, 0x2B7D, 0x4C11, {0x9E, 0x20, 0x5D, 0x41, 0x7A, 0x33, 0x10, 0x01}};
 std::atomic<int> live{0};
 
-class Object final : public IDispatch {
+// Its own IDispatch rather than a dispatch map: every name is id 7.
+class CServed final : public CCmdTarget {
  public:
-  Object() { ++live; }
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG r = --refs_;
-    if (r == 0) {
-      --live;
-      delete this;
-    }
-    return r;
-  }
-  HRESULT GetTypeInfoCount(UINT* n) override {
+  CServed() { ++live; }
+  ~CServed() override { --live; }
+  static int live_objects() { return live; }
+
+  BEGIN_INTERFACE_PART(Dispatch, IDispatch)
+  STDMETHOD(GetTypeInfoCount)(UINT* n) override {
     *n = 0;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
     ids[0] = 7;
     return S_OK;
   }
   // DISPID_VALUE and 7 give the text "served".
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+  STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
     if (id != 7 && id != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
     if (result) {
       result->vt = VT_BSTR;
@@ -49,48 +35,25 @@ class Object final : public IDispatch {
     }
     return S_OK;
   }
-
- private:
-  ~Object() = default;
-  std::atomic<ULONG> refs_{1};
+  END_INTERFACE_PART(Dispatch)
+  DECLARE_INTERFACE_MAP()
 };
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    Object* o = new Object;
-    HRESULT hr = o->QueryInterface(riid, out);
-    o->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-Factory factory;
+BEGIN_INTERFACE_MAP(CServed, CCmdTarget)
+INTERFACE_PART(CServed, IID_IDispatch, Dispatch)
+END_INTERFACE_MAP()
+
+ULONG CServed::XDispatch::AddRef() { return m_pOuter->ExternalAddRef(); }
+ULONG CServed::XDispatch::Release() { return m_pOuter->ExternalRelease(); }
+HRESULT CServed::XDispatch::QueryInterface(REFIID riid, void** out) {
+  return m_pOuter->ExternalQueryInterface(&riid, out);
+}
+
+lumatap::afx::InprocFactory<CServed> factory;
+const lumatap::afx::InprocClass classes[] = {{&kClass, &factory}};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
-                                                                            void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!(clsid == kClass)) return CLASS_E_CLASSNOTAVAILABLE;
-  return factory.QueryInterface(riid, out);
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
-  return live == 0 ? S_OK : S_FALSE;
-}
+LUMATAP_INPROC_SERVER(classes)
 
 extern "C" __attribute__((visibility("default"))) int lumatap_test_server_live() { return live; }
