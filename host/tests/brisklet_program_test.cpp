@@ -7,68 +7,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "host_display.h"
+#include "program_fixture.h"
 #include "win32/window.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace host_test;
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-class BriskletProgram : public ::testing::Test {
+class BriskletProgram : public ProgramTest {
  protected:
-  void SetUp() override {
-    build_ = Env("LUMATAP_BINARY_DIR");
-    source_ = Env("LUMATAP_SOURCE_DIR");
-    ASSERT_FALSE(build_.empty());
-    host_test::display();
-    dir_ = fs::temp_directory_path() / ("brisklet-test-" + std::to_string(std::rand()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    prefix_ = dir_ / "prefix";
-    std::string setup = "LUMATAP_PREFIX='" + prefix_.string() +
-                        "' LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_.string() + "' '" +
-                        source_.string() + "/tools/setup-prefix' >'" + (dir_ / "setup.log").string() +
-                        "' 2>&1";
-    ASSERT_EQ(std::system(setup.c_str()), 0) << ReadFile(dir_ / "setup.log");
-    log_ = dir_ / "messageboxes.log";
-  }
-
   void TearDown() override {
     if (Running()) std::system(("kill " + pid_).c_str());
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ProgramTest::TearDown();
   }
 
   void Start(const std::string& extra_env = "") {
@@ -121,22 +76,6 @@ class BriskletProgram : public ::testing::Test {
     return false;
   }
 
-  // The caption bar the layer draws, measured on a window of our own.
-  static int CaptionHeight() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "BriskletProgramProbe";
-    RegisterClassA(&wc);
-    HWND probe = CreateWindowExA(0, "BriskletProgramProbe", "probe", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
-                                 200, 200, nullptr, nullptr, nullptr, nullptr);
-    RECT w, c;
-    GetWindowRect(probe, &w);
-    GetClientRect(probe, &c);
-    DestroyWindow(probe);
-    return (w.bottom - w.top) - c.bottom;
-  }
-
-  fs::path build_, source_, dir_, prefix_, log_;
   std::string pid_;
 };
 

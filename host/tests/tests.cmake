@@ -18,3 +18,30 @@ add_dependencies(brisklet_program_test brisklet)
 if(TARGET reg)
   add_dependencies(brisklet_program_test reg)
 endif()
+
+# Brisklet as an automation server, driven by the automate client.
+lumatap_test(brisklet_automation_journeys_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/automation_journeys_test.cpp
+  LIBS lumatap_win32 lumatap_testsupport
+  LABELS gui)
+target_include_directories(brisklet_automation_journeys_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+add_dependencies(brisklet_automation_journeys_test brisklet)
+foreach(tool reg automate vantrel buttons lumatap-keyd press lumatap_recommendations)
+  if(TARGET ${tool})
+    add_dependencies(brisklet_automation_journeys_test ${tool})
+  endif()
+endforeach()
+
+# The program when its surroundings fail: a damaged hive, dying automation clients.
+lumatap_test(brisklet_robustness_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/robustness_test.cpp
+          ${PROJECT_SOURCE_DIR}/tests/e2e/journey.cpp
+          ${PROJECT_SOURCE_DIR}/tests/e2e/webdriver.cpp
+  LIBS lumatap_testsupport
+  LABELS gui)
+target_include_directories(brisklet_robustness_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
+foreach(t brisklet reg automate vantrel lumatap-keyd press buttons lumatap_recommendations lumatap_shelltree)
+  if(TARGET ${t})
+    add_dependencies(brisklet_robustness_test ${t})
+  endif()
+endforeach()
