@@ -95,12 +95,22 @@ class Automation : public Journey {
     }
     return g;
   }
+  // The shown window once it has settled: fitted to its page and re-centred,
+  // so the close box is where the caption ends.
   Geometry ShownWindow(std::chrono::seconds within) const {
     auto end = std::chrono::steady_clock::now() + within;
-    Geometry g;
-    while ((g = Window()).width == 0 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(200ms);
-    return g;
+    Geometry last;
+    int steady = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      Geometry g = Window();
+      bool same = g.width > 0 && g.x == last.x && g.y == last.y && g.width == last.width &&
+                  g.height == last.height;
+      steady = same ? steady + 1 : 0;
+      if (steady >= 4) return g;
+      last = g;
+      std::this_thread::sleep_for(250ms);
+    }
+    return last;
   }
 
   // A click on the close box at the right end of the caption the layer draws.
