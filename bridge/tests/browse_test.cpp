@@ -3,7 +3,6 @@
 #include "Browse.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
@@ -206,8 +205,16 @@ TEST_F(BrowseTest, BrowseDisablesTheMainWindowWhileOpen) {
 }
 
 TEST_F(BrowseTest, MessageBeepIsAcceptedByAnOpenDisplay) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  // A window of the program opens the display, as the dialog has before any page beeps.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = main_proc;
+  wc.lpszClassName = "BridgeBeepProbe";
+  RegisterClassA(&wc);
+  HWND probe = CreateWindowExA(0, "BridgeBeepProbe", "Probe", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(probe, nullptr);
   EXPECT_TRUE(MessageBeep(MB_ICONWARNING));
+  DestroyWindow(probe);
 }
 
 }  // namespace

@@ -69,25 +69,25 @@ HWND create_dialog(HINSTANCE instance, const void* bytes, size_t size, const voi
 
   for (const auto& item : t->items) {
     if (!IsWindow(dialog)) return nullptr;
-    ChildSpec spec;
+    ChildWindowDesc desc;
     if (item.window_class.is_ordinal)
-      spec.class_name = predefined_class_name(item.window_class.ordinal);
+      desc.class_name = predefined_class_name(item.window_class.ordinal);
     else
-      spec.class_name = ansi_of(item.window_class.text);
+      desc.class_name = ansi_of(item.window_class.text);
     if (item.title.is_ordinal)
-      spec.title_ordinal = item.title.ordinal;
+      desc.title_ordinal = item.title.ordinal;
     else
-      spec.text = ansi_of(item.title.text);
-    spec.style = item.style | WS_CHILD;
-    spec.ex_style = item.ex_style;
-    spec.rect = dialog_units_to_pixels(item.x, item.y, item.cx, item.cy);
-    spec.id = item.id;
-    spec.instance = instance;
-    spec.creation_data = item.creation_data;
+      desc.text = ansi_of(item.title.text);
+    desc.style = item.style | WS_CHILD;
+    desc.ex_style = item.ex_style;
+    desc.rect = dialog_units_to_pixels(item.x, item.y, item.cx, item.cy);
+    desc.id = item.id;
+    desc.instance = instance;
+    desc.creation_data = item.creation_data;
     for (const auto& e : init_entries)
-      if (e.control_id == static_cast<WORD>(item.id)) spec.init.push_back(e);
+      if (e.control_id == static_cast<WORD>(item.id)) desc.init.push_back(e);
     // An unknown class or a refusing factory leaves the control out; the dialog still opens.
-    HWND control = create_child(dialog, spec);
+    HWND control = create_child(dialog, desc);
     Window* d = find(dialog);
     if (control && d && d->default_id == 0 && is_push_button(find(control)) &&
         (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)

@@ -378,13 +378,13 @@ HWND create_top(const std::string& class_name, const std::string& text, DWORD st
   return find(hwnd) ? hwnd : nullptr;
 }
 
-HWND create_child(HWND parent_hwnd, const ChildSpec& spec) {
+HWND create_child(HWND parent_hwnd, const ChildWindowDesc& desc) {
   Window* parent = find(parent_hwnd);
   if (!parent || !parent->client) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  const ClassEntry* entry = find_class(spec.class_name);
+  const ClassEntry* entry = find_class(desc.class_name);
   if (!entry) {
     SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
     return nullptr;
@@ -392,26 +392,26 @@ HWND create_child(HWND parent_hwnd, const ChildSpec& spec) {
   Window* w = add_window();
   HWND hwnd = w->hwnd;
   w->class_name = entry->name;
-  w->text = spec.text;
-  w->style = spec.style | WS_CHILD;
-  w->ex_style = spec.ex_style;
-  w->id = spec.id;
+  w->text = desc.text;
+  w->style = desc.style | WS_CHILD;
+  w->ex_style = desc.ex_style;
+  w->id = desc.id;
   w->parent = parent_hwnd;
-  w->instance = spec.instance;
-  w->rect = spec.rect;
+  w->instance = desc.instance;
+  w->rect = desc.rect;
   GtkWidget* widget = nullptr;
   if (entry->factory) {
     ControlCreateInfo info;
     info.parent = parent_hwnd;
-    info.id = static_cast<int>(spec.id);
-    info.rect = spec.rect;
+    info.id = static_cast<int>(desc.id);
+    info.rect = desc.rect;
     info.style = w->style;
-    info.ex_style = spec.ex_style;
-    info.text = spec.text;
-    info.instance = spec.instance;
-    info.creation_data = spec.creation_data;
-    info.init = spec.init;
-    if (spec.title_ordinal >= 0) info.text = "#" + std::to_string(spec.title_ordinal);
+    info.ex_style = desc.ex_style;
+    info.text = desc.text;
+    info.instance = desc.instance;
+    info.creation_data = desc.creation_data;
+    info.init = desc.init;
+    if (desc.title_ordinal >= 0) info.text = "#" + std::to_string(desc.title_ordinal);
     ControlParts parts = entry->factory(hwnd, info);
     w = find(hwnd);
     if (!w) return nullptr;
@@ -434,28 +434,28 @@ HWND create_child(HWND parent_hwnd, const ChildSpec& spec) {
   w->widget = widget;
   tag_widget(widget, hwnd);
   tag_widget(w->focus_widget, hwnd);
-  int width = std::max<LONG>(0, spec.rect.right - spec.rect.left);
-  int height = std::max<LONG>(0, spec.rect.bottom - spec.rect.top);
+  int width = std::max<LONG>(0, desc.rect.right - desc.rect.left);
+  int height = std::max<LONG>(0, desc.rect.bottom - desc.rect.top);
   gtk_widget_set_size_request(widget, width, height);
   if (GTK_IS_LAYOUT(widget)) gtk_layout_set_size(GTK_LAYOUT(widget), width, height);
-  gtk_layout_put(GTK_LAYOUT(parent->client), widget, spec.rect.left, spec.rect.top);
+  gtk_layout_put(GTK_LAYOUT(parent->client), widget, desc.rect.left, desc.rect.top);
   gtk_widget_show_all(widget);
-  if (!(spec.style & WS_VISIBLE)) gtk_widget_hide(widget);
-  if (spec.style & WS_DISABLED) gtk_widget_set_sensitive(widget, FALSE);
+  if (!(desc.style & WS_VISIBLE)) gtk_widget_hide(widget);
+  if (desc.style & WS_DISABLED) gtk_widget_set_sensitive(widget, FALSE);
   parent->children.push_back(hwnd);
 
-  CREATESTRUCTA cs{spec.param,
-                   spec.instance,
-                   reinterpret_cast<HMENU>(spec.id),
+  CREATESTRUCTA cs{desc.param,
+                   desc.instance,
+                   reinterpret_cast<HMENU>(desc.id),
                    parent_hwnd,
                    height,
                    width,
-                   static_cast<int>(spec.rect.top),
-                   static_cast<int>(spec.rect.left),
+                   static_cast<int>(desc.rect.top),
+                   static_cast<int>(desc.rect.left),
                    static_cast<LONG>(w->style),
-                   spec.text.c_str(),
-                   spec.class_name.c_str(),
-                   spec.ex_style};
+                   desc.text.c_str(),
+                   desc.class_name.c_str(),
+                   desc.ex_style};
   if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
@@ -554,16 +554,16 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
   }
   std::string text = window_name ? window_name : "";
   if (style & WS_CHILD) {
-    ChildSpec spec;
-    spec.class_name = class_name;
-    spec.text = text;
-    spec.style = style;
-    spec.ex_style = ex_style;
-    spec.rect = RECT{x, y, x + width, y + height};
-    spec.id = reinterpret_cast<UINT_PTR>(menu_or_id);
-    spec.instance = instance;
-    spec.param = param;
-    return create_child(parent, spec);
+    ChildWindowDesc desc;
+    desc.class_name = class_name;
+    desc.text = text;
+    desc.style = style;
+    desc.ex_style = ex_style;
+    desc.rect = RECT{x, y, x + width, y + height};
+    desc.id = reinterpret_cast<UINT_PTR>(menu_or_id);
+    desc.instance = instance;
+    desc.param = param;
+    return create_child(parent, desc);
   }
   const ClassEntry* entry = find_class(class_name);
   if (!entry || !entry->proc) {

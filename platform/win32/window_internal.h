@@ -83,7 +83,7 @@ void set_active_window(HWND hwnd);
 void apply_top_geometry(Window* w);
 
 // Window creation used by CreateWindowExA and the dialog manager.
-struct ChildSpec {
+struct ChildWindowDesc {
   std::string class_name;
   std::string text;
   int title_ordinal = -1;
@@ -96,7 +96,7 @@ struct ChildSpec {
   std::vector<DialogInitEntry> init;
   LPVOID param = nullptr;
 };
-HWND create_child(HWND parent, const ChildSpec& spec);
+HWND create_child(HWND parent, const ChildWindowDesc& desc);
 HWND create_top(const std::string& class_name, const std::string& text, DWORD style, DWORD ex_style,
                 RECT rect, HWND owner, HINSTANCE instance, WNDPROC proc, bool is_dialog, LPVOID param);
 // The ANSI text as GTK wants it.

@@ -1,8 +1,6 @@
 // The real menuseed.exe against a temporary installation: the shortcut it
 // writes, read by lnkinfo and by our own reader, in the Part's edge cases.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "win32/locale.h"
 #include "win32/paths.h"
 #include "win32/shell_folders.h"
@@ -35,7 +34,7 @@ std::string capture(const std::string& cmd, int* status = nullptr) {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   int rc = ::pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (status) *status = lumatap::test::exit_code(rc);
   return out;
 }
 
@@ -73,7 +72,7 @@ class Menuseed : public testing::Test {
     build_ = bin;
     source_ = src;
     prefix_ =
-        fs::temp_directory_path() / ("menuseed-" + std::string(t->name()) + "-" + std::to_string(getpid()));
+        fs::temp_directory_path() / ("menuseed-" + std::string(t->name()) + "-" + std::to_string(lumatap::test::process_id()));
     fs::remove_all(prefix_);
     setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     unsetenv("LC_ALL");
@@ -96,7 +95,7 @@ class Menuseed : public testing::Test {
     std::string cmd = "cd / && LUMATAP_PREFIX=" + quote(prefix_.string()) + " LC_ALL=" + locale + " " + env +
                       " " + quote(build_ + "/bin/menuseed.exe") + " </dev/null";
     int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return lumatap::test::exit_code(status);
   }
   void reg(const std::string& args) {
     std::string cmd = "LUMATAP_PREFIX=" + quote(prefix_.string()) + " " + quote(build_ + "/bin/reg") + " " +
