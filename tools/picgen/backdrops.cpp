@@ -59,16 +59,16 @@ Image draw_logo(int width, int height) {
   return canvas.image();
 }
 
-Image draw_backdrop(const PictureSpec& spec) {
-  Canvas canvas(spec.width, spec.height);
+Image draw_backdrop(const PictureInfo& info) {
+  Canvas canvas(info.width, info.height);
   cairo_t* cr = canvas.cr();
-  if (!spec.transparent) {
+  if (!info.transparent) {
     set_colour(cr, rgb(0x808080));
     cairo_paint(cr);
   }
   set_colour(cr, rgb(0xffffff));
   logo_path(cr, 12, 26, 19);
-  if (spec.family == Family::FourKeyBackdrop) {
+  if (info.family == Family::FourKeyBackdrop) {
     // The two left places hold the F1 and F2 keys (q at 2,60 and lightbulb at
     // 77,60 here, each 67 wide); the launch key starts at 165.
     set_colour(cr, rgb(0xffffff));

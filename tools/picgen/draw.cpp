@@ -8,8 +8,8 @@ double glow_intensity(int frame) {
   return 0.25 + 0.75 * (0.5 - 0.5 * std::cos(2 * M_PI * frame / kGlowFrames));
 }
 
-Rgb matte_for(const PictureSpec& spec) {
-  switch (spec.family) {
+Rgb matte_for(const PictureInfo& info) {
+  switch (info.family) {
     case Family::DesktopKey:
     case Family::DesktopLogo:
       return kDesktopPanel;
@@ -18,18 +18,18 @@ Rgb matte_for(const PictureSpec& spec) {
   }
 }
 
-std::vector<Image> draw_frames(const PictureSpec& spec, State state) {
+std::vector<Image> draw_frames(const PictureInfo& info, State state) {
   auto one = [&](double glow) {
-    switch (spec.family) {
+    switch (info.family) {
       case Family::DesktopKey:
-        return draw_desktop_key(spec, state, glow);
+        return draw_desktop_key(info, state, glow);
       case Family::PortableOval:
       case Family::FunctionKey:
-        return draw_portable_key(spec, state, glow);
+        return draw_portable_key(info, state, glow);
       case Family::DesktopLogo:
-        return draw_logo(spec.width, spec.height);
+        return draw_logo(info.width, info.height);
       default:
-        return draw_backdrop(spec);
+        return draw_backdrop(info);
     }
   };
   std::vector<Image> frames;

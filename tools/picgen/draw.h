@@ -14,16 +14,16 @@ constexpr int kGlowFrames = 14;
 double glow_intensity(int frame);
 
 // One frame, or kGlowFrames for the selected state.
-std::vector<Image> draw_frames(const PictureSpec& spec, State state);
+std::vector<Image> draw_frames(const PictureInfo& info, State state);
 
 // The colour the picture sits on in the panels; edges are blended toward it.
-Rgb matte_for(const PictureSpec& spec);
+Rgb matte_for(const PictureInfo& info);
 
 // Picture families drawn in their own files.
-Image draw_desktop_key(const PictureSpec& spec, State state, double glow);
-Image draw_portable_key(const PictureSpec& spec, State state, double glow);
+Image draw_desktop_key(const PictureInfo& info, State state, double glow);
+Image draw_portable_key(const PictureInfo& info, State state, double glow);
 Image draw_logo(int width, int height);
-Image draw_backdrop(const PictureSpec& spec);
+Image draw_backdrop(const PictureInfo& info);
 
 // A seamlessly tiling paper texture.
 std::vector<Rgb> draw_paper(int width, int height);

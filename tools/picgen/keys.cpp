@@ -108,12 +108,12 @@ constexpr double kMargin = 4.0;  // room for the glow around the key
 
 }  // namespace
 
-Image draw_desktop_key(const PictureSpec& spec, State state, double glow) {
-  Canvas canvas(spec.width, spec.height);
+Image draw_desktop_key(const PictureInfo& info, State state, double glow) {
+  Canvas canvas(info.width, info.height);
   cairo_t* cr = canvas.cr();
-  const double cx = spec.width / 2.0, cy = spec.height / 2.0 - 1.0;
-  const double rx = spec.width / 2.0 - kMargin, ry = spec.height / 2.0 - kMargin - 1.0;
-  const Wobble wobble = wobble_for(spec.symbol);
+  const double cx = info.width / 2.0, cy = info.height / 2.0 - 1.0;
+  const double rx = info.width / 2.0 - kMargin, ry = info.height / 2.0 - kMargin - 1.0;
+  const Wobble wobble = wobble_for(info.symbol);
   auto outline = [&](double inset) { pebble_path(cr, cx, cy, rx - inset, ry - inset, 2.5, wobble); };
 
   static const KeyLook kLook{.shadow = rgb(0x3c2d28, 0.45),
@@ -128,7 +128,7 @@ Image draw_desktop_key(const PictureSpec& spec, State state, double glow) {
 
   const Colour ink = state == State::Highlight ? rgb(0xe8231a) : rgb(0x8a1712);
   const double size = std::min(2.0 * ry * 0.72, 2.0 * rx * 0.62);
-  paint_engraved(cr, symbol_mask(cr, spec.symbol, cx, cy + 0.5, size), ink, rgb(0xffffff, 0.75), 1.0);
+  paint_engraved(cr, symbol_mask(cr, info.symbol, cx, cy + 0.5, size), ink, rgb(0xffffff, 0.75), 1.0);
 
   if (glow > 0) {
     outline(0);
@@ -137,12 +137,12 @@ Image draw_desktop_key(const PictureSpec& spec, State state, double glow) {
   return canvas.image();
 }
 
-Image draw_portable_key(const PictureSpec& spec, State state, double glow) {
-  Canvas canvas(spec.width, spec.height);
+Image draw_portable_key(const PictureInfo& info, State state, double glow) {
+  Canvas canvas(info.width, info.height);
   cairo_t* cr = canvas.cr();
-  const bool square = spec.family == Family::FunctionKey;
+  const bool square = info.family == Family::FunctionKey;
   const double x0 = kMargin, y0 = kMargin - 0.5;
-  const double w = spec.width - 2 * kMargin, h = spec.height - 2 * kMargin - 0.5;
+  const double w = info.width - 2 * kMargin, h = info.height - 2 * kMargin - 0.5;
   const double cx = x0 + w / 2, cy = y0 + h / 2;
   auto outline = [&](double inset) {
     if (square)
@@ -164,16 +164,16 @@ Image draw_portable_key(const PictureSpec& spec, State state, double glow) {
   const Colour ink = state == State::Highlight ? rgb(0xff3b2e) : rgb(0xf0f0f0);
   const Colour engrave = rgb(0x000000, 0.7);
   if (square) {
-    const char* label = spec.symbol == Symbol::F1 ? "F1" : "F2";
+    const char* label = info.symbol == Symbol::F1 ? "F1" : "F2";
     cairo_push_group(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     centred_text(cr, label, x0 + 18, y0 + 20, 14.5, false);
     cairo_fill(cr);
     paint_engraved(cr, cairo_pop_group(cr), ink, engrave, 1.0);
-    paint_engraved(cr, symbol_mask(cr, spec.symbol, cx + 8, cy + 7, h * 0.5), ink, engrave, 1.0);
+    paint_engraved(cr, symbol_mask(cr, info.symbol, cx + 8, cy + 7, h * 0.5), ink, engrave, 1.0);
   } else {
     const double size = std::min(h * 0.62, w * 0.55);
-    paint_engraved(cr, symbol_mask(cr, spec.symbol, cx, cy + 0.5, size), ink, engrave, 1.0);
+    paint_engraved(cr, symbol_mask(cr, info.symbol, cx, cy + 0.5, size), ink, engrave, 1.0);
   }
 
   if (glow > 0) {

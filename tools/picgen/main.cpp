@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<uint8_t> render(const picgen::PictureJob& job) {
-  const picgen::PictureSpec& spec = *job.spec;
-  if (spec.family == picgen::Family::Paper)
-    return picgen::encode_jpeg(spec.width, spec.height, picgen::draw_paper(spec.width, spec.height), 92);
-  std::vector<picgen::Image> frames = picgen::draw_frames(spec, job.state);
-  return picgen::encode_gif(picgen::index_frames(frames, picgen::matte_for(spec), spec.transparent));
+  const picgen::PictureInfo& info = *job.info;
+  if (info.family == picgen::Family::Paper)
+    return picgen::encode_jpeg(info.width, info.height, picgen::draw_paper(info.width, info.height), 92);
+  std::vector<picgen::Image> frames = picgen::draw_frames(info, job.state);
+  return picgen::encode_gif(picgen::index_frames(frames, picgen::matte_for(info), info.transparent));
 }
 
 void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {

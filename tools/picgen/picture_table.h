@@ -33,7 +33,7 @@ enum class Symbol {
 };
 enum class State { Single, Rest, Selected, Highlight };
 
-struct PictureSpec {
+struct PictureInfo {
   const char* name;
   const char* ext;
   int width;
@@ -47,11 +47,11 @@ struct PictureSpec {
   const char* twin;  // "-" when none
 };
 
-std::span<const PictureSpec> picture_specs();
+std::span<const PictureInfo> picture_specs();
 
 // One picture to draw and encode, written under every name of `files`.
 struct PictureJob {
-  const PictureSpec* spec;
+  const PictureInfo* info;
   State state;
   std::vector<std::string> files;
 };
