@@ -17,6 +17,8 @@ namespace lumatap::e2e {
 // Output of a shell command (stderr dropped).
 std::string capture(const std::string& command);
 std::string read_file(const std::filesystem::path& p);
+// A word for the shell, in single quotes.
+std::string quote(const std::string& s);
 
 class Journey : public ::testing::Test {
  protected:

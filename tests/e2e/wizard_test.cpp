@@ -59,6 +59,40 @@ TEST_F(Wizard, MailKeyGetsARecommendedWebsite) {
   EXPECT_EQ(UserValue(203, "Path"), "https://www.bbc.com/news");
 }
 
+// The physical e-mail key, as the X server sends it: while no page holds the
+// key the service starts the button's target; with Brisklet up, the panel
+// takes the press and selects the key.
+TEST_F(Wizard, PhysicalMailKeyLaunchesItsTargetOrSelectsTheKey) {
+  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
+  bool launched = false;
+  for (int i = 0; i < 50 && !launched; ++i) {
+    launched = ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
+    if (!launched) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(launched) << Logs();
+
+  Start();
+  WaitFor(kSelected, "rocket");
+  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
+  EXPECT_TRUE(WaitFor(kSelected, "mail")) << Logs();
+  WaitFor(Value("buttonTitle"), "Ketrel Web Mail");
+}
+
+// What a button object holds is shown as text, never read as markup.
+TEST_F(Wizard, TitlesWithMarkupShowLiterally) {
+  const std::string title = "<b>Mail</b> &amp; more";
+  Reg("add " + quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\203") +
+      " /v Title /t REG_SZ /d " + quote(title) + " /f");
+  Reg("add " + quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\203") +
+      " /v Path /t REG_SZ /d " + quote("http://example.com/") + " /f");
+  Start();
+  EXPECT_EQ(Press(203), "stolen");
+  WaitFor(kSelected, "mail");
+  EXPECT_TRUE(WaitFor(Value("buttonTitle"), title)) << Lower(Value("buttonTitle"));
+  EXPECT_EQ(Lower(Tooltip("mail")), title);
+  EXPECT_EQ(Lower("document.getElementsByTagName('b').length"), "0");
+}
+
 TEST_F(Wizard, EachMachineTypeHasItsPanelAndInitialButton) {
   struct Case {
     const char* type;
