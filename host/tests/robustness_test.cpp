@@ -84,10 +84,14 @@ class DyingClient : public lumatap::e2e::Journey {
   void SetUp() override {
     Journey::SetUp();
     if (HasFatalFailure()) return;
-    // A start by the user registers the automation class.
+    // A start by the user registers the automation class; ending the driver's
+    // session leaves it running, so Stop ends it as a logout would.
     Start();
-    driver_.reset();
-    ASSERT_TRUE(BriskletEnds(15s));
+    ASSERT_NE(Reg("query " + quote("HKCR\\CLSID\\{53319393-76CD-11D2-8777-000000000000}\\LocalServer32"))
+                  .find("brisklet.exe"),
+              std::string::npos);
+    Stop();
+    if (HasFailure()) return;
     brisklet_pid_ = -1;
   }
   void TearDown() override {
