@@ -35,22 +35,35 @@ bool read_flag(HKEY key, const char* name) {
   return text && (*text == "1" || *text == "true");
 }
 
-std::optional<ButtonSetting> read_setting(HKEY root, int id) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, button_key(id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  auto title = read_string(key, "Title");
-  auto path = read_string(key, "Path");
-  RegCloseKey(key);
-  if (!title && !path) return std::nullopt;
-  return ButtonSetting{title.value_or(""), path.value_or("")};
+// A text value of a key of the tree, cut at its first zero.
+std::optional<std::string> text_of(const hive::Key& key, const char* name) {
+  const hive::Value* v = key.value(name);
+  if (!v || (v->type != REG_SZ && v->type != REG_EXPAND_SZ)) return std::nullopt;
+  return std::string(v->data.c_str(), strnlen(v->data.data(), v->data.size()));
+}
+
+// Title and path from one state of the hive, so a reader never pairs the
+// title of one change with the path of another.
+std::optional<ButtonSetting> read_setting(registry::HiveId hive_id, int id) {
+  std::optional<ButtonSetting> setting;
+  const std::string path = button_key(id);
+  registry::read(hive_id, [&](const hive::Key& root) -> LONG {
+    const hive::Key* key = hive::find_path(root, path);
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    auto title = text_of(*key, "Title");
+    auto target = text_of(*key, "Path");
+    if (title || target) setting = ButtonSetting{title.value_or(""), target.value_or("")};
+    return ERROR_SUCCESS;
+  });
+  return setting;
 }
 
 std::string sz(const std::string& text) { return std::string(text.c_str(), std::strlen(text.c_str()) + 1); }
 
 }  // namespace
 
-std::optional<ButtonSetting> original_setting(int id) { return read_setting(HKEY_LOCAL_MACHINE, id); }
-std::optional<ButtonSetting> user_setting(int id) { return read_setting(HKEY_CURRENT_USER, id); }
+std::optional<ButtonSetting> original_setting(int id) { return read_setting(registry::HiveId::Machine, id); }
+std::optional<ButtonSetting> user_setting(int id) { return read_setting(registry::HiveId::User, id); }
 
 ButtonSetting effective_setting(int id) {
   if (auto user = user_setting(id)) return *user;
