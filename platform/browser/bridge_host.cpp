@@ -4,6 +4,7 @@
 
 #include "afx/cmdtarget.h"
 #include "browser/events.h"
+#include "com/ref_counted.h"
 #include "com/runtime.h"
 
 namespace lumatap::browser {
@@ -31,7 +32,7 @@ std::map<IUnknown*, Wrapper*>& wrappers() {
   return m;
 }
 
-class Wrapper final : public IDispatch {
+class Wrapper final : public lumatap::com::RefCounted<IDispatch, IID_IDispatch> {
  public:
   Wrapper(IDispatch* inner, IUnknown* identity) : inner_(inner), identity_(identity) {
     inner_->AddRef();
@@ -45,22 +46,6 @@ class Wrapper final : public IDispatch {
     source_ = source;
   }
 
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT GetTypeInfoCount(UINT* count) override { return inner_->GetTypeInfoCount(count); }
   HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
     return inner_->GetTypeInfo(index, lcid, info);
@@ -99,29 +84,12 @@ class Wrapper final : public IDispatch {
   IDispatch* inner_;
   IUnknown* identity_;
   IBridgeEventSource* source_ = nullptr;
-  ULONG refs_ = 1;
 };
 
-class ParamBag final : public IPropertyBag {
+class ParamBag final : public lumatap::com::RefCounted<IPropertyBag, IID_IPropertyBag> {
  public:
   explicit ParamBag(std::vector<std::pair<std::u16string, std::u16string>> params)
       : params_(std::move(params)) {}
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyBag)) {
-      *out = static_cast<IPropertyBag*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT Read(LPCOLESTR name, VARIANT* var, IErrorLog*) override {
     if (!name || !var) return E_POINTER;
     std::u16string_view wanted(name);
@@ -154,28 +122,11 @@ class ParamBag final : public IPropertyBag {
     return true;
   }
   std::vector<std::pair<std::u16string, std::u16string>> params_;
-  ULONG refs_ = 1;
 };
 
-class ChannelSink final : public IBridgeEventSink {
+class ChannelSink final : public lumatap::com::RefCounted<IBridgeEventSink, IID_IBridgeEventSink> {
  public:
   explicit ChannelSink(std::shared_ptr<com::remoting::EventChannel> channel) : channel_(std::move(channel)) {}
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IBridgeEventSink)) {
-      *out = static_cast<IBridgeEventSink*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT Fire(LPCOLESTR name, const VARIANT* args, UINT count) override {
     if (!name || (count && !args)) return E_POINTER;
     std::vector<VARIANT> copy(args, args + count);
@@ -184,7 +135,6 @@ class ChannelSink final : public IBridgeEventSink {
 
  private:
   std::shared_ptr<com::remoting::EventChannel> channel_;
-  ULONG refs_ = 1;
 };
 
 }  // namespace
