@@ -202,14 +202,29 @@ void Journey::Type(const std::string& css, const std::string& text) {
   EXPECT_TRUE(driver_->type(css, text)) << css << ": " << driver_->last_answer();
 }
 
+namespace {
+// The frame's offset and the page's client height, appended to a point of the frame.
+const char kFramePoint[] =
+    "var f = window.frameElement ? window.frameElement.getBoundingClientRect() : {left: 0, top: 0}; "
+    "return Math.round(f.left + x) + ' ' + Math.round(f.top + y) + ' ' + top.innerHeight;";
+}  // namespace
+
 void Journey::ClickRow(const std::string& id, int row, int count) {
   // Real X clicks: the driver's pointer actions do not reach a list box row.
-  std::string where = Lower(
-      "(function (s) { var r = s.getBoundingClientRect(), h = s.clientHeight / s.size, "
-      "f = window.frameElement ? window.frameElement.getBoundingClientRect() : {left: 0, top: 0}; "
-      "return Math.round(f.left + r.left + s.clientLeft + 20) + ' ' + Math.round(f.top + r.top + s.clientTop "
-      "+ h * (" +
-      std::to_string(row) + " + 0.5)) + ' ' + top.innerHeight; })(document.getElementById('" + id + "'))");
+  ClickAt("(function (s) { var r = s.getBoundingClientRect(), h = s.clientHeight / s.size, "
+          "x = r.left + s.clientLeft + 20, y = r.top + s.clientTop + h * (" +
+              std::to_string(row) + " + 0.5); " + kFramePoint + " })(document.getElementById('" + id + "'))",
+          count);
+}
+
+void Journey::ClickElement(const std::string& element) {
+  ClickAt("(function (e) { var r = e.getBoundingClientRect(), x = r.left + r.width / 2, "
+          "y = r.top + r.height / 2; " + std::string(kFramePoint) + " })(" + element + ")",
+          1);
+}
+
+void Journey::ClickAt(const std::string& where_script, int count) {
+  std::string where = Lower(where_script);
   int x = 0, y = 0, client_height = 0;
   ASSERT_EQ(std::sscanf(where.c_str(), "%d %d %d", &x, &y, &client_height), 3) << where;
   std::string geometry = capture(
@@ -239,6 +254,13 @@ std::string Journey::Press(int button) {
   std::string out = capture(quote(press.string()) + " " + std::to_string(button));
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+int Journey::DimmedPanelButtons() {
+  return std::atoi(Lower("(function (p) { var n = 0; for (var b in p.buttons) "
+                         "if (p.document.getElementById(b).style.opacity !== '') n++; return String(n); })"
+                         "(top.buttonPanel)")
+                       .c_str());
 }
 
 void Journey::Screenshot(const std::string& name) {

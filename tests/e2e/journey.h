@@ -52,10 +52,17 @@ class Journey : public ::testing::Test {
   void Type(const std::string& css, const std::string& text);
   // Clicks (count 2: a double-click) on row `row` of the list box `id`.
   void ClickRow(const std::string& id, int row, int count = 1);
+  // A real click at the centre of the element that `element` (script in the
+  // lower frame) gives; for what the driver's click cannot reach or must not
+  // wait for.
+  void ClickElement(const std::string& element);
   // A click on a button of the panel, then back to the lower frame.
   void ClickPanel(const std::string& button);
   // Presses a button as the keyboard would, through the key service.
   std::string Press(int button);
+
+  // How many buttons of the panel are dimmed.
+  int DimmedPanelButtons();
 
   void Screenshot(const std::string& name);
   std::string ShellLog() const { return read_file(shell_log_); }
@@ -63,6 +70,9 @@ class Journey : public ::testing::Test {
 
   std::unique_ptr<lumatap::test::XvfbDisplay> display_;
   std::unique_ptr<WebDriver> driver_;
+  // Real clicks at a point of the lower frame, `where` giving "x y innerHeight".
+  void ClickAt(const std::string& where, int count);
+
   std::filesystem::path build_, source_, dir_, prefix_, runtime_, shell_log_;
   int keyd_pid_ = -1;
   int brisklet_pid_ = -1;

@@ -138,10 +138,12 @@ TEST_F(Wizard, TypedBarePrefixIsStoredAsItIsAndRestoreBringsBackTheOriginal) {
   EXPECT_EQ(UserValue(204, "Title"), "Bare");
   EXPECT_EQ(UserValue(204, "Path"), "http://");
 
-  Click("#btnOk");  // Yes: back to the selection pane, same button
+  EXPECT_EQ(DimmedPanelButtons(), 8);
+  Click("#btnOk");  // Yes: back to the selection pane, same button, every button answering
   ASSERT_TRUE(WaitForPage("Selection.htm"));
   WaitFor(Value("buttonTitle"), "Bare");
   EXPECT_EQ(Lower(kSelected), "search");
+  EXPECT_EQ(DimmedPanelButtons(), 0);
   EXPECT_EQ(Lower(Tooltip("search")), "Bare");
   EXPECT_NE(Lower("document.getElementById('btnRestore').style.display"), "none");
   Screenshot("restore-offered");
