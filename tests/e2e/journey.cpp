@@ -227,11 +227,13 @@ void Journey::ClickAt(const std::string& where_script, int count) {
   std::string where = Lower(where_script);
   int x = 0, y = 0, client_height = 0;
   ASSERT_EQ(std::sscanf(where.c_str(), "%d %d %d", &x, &y, &client_height), 3) << where;
-  std::string geometry = capture(
-      "xdotool search --onlyvisible --name 'Ketrel Lumatap Button Settings' getwindowgeometry --shell");
-  int wx = -1, wy = -1, wh = -1;
+  // By class: the caption is in the user's language. The first window is the main one.
+  std::string geometry =
+      capture("xdotool search --onlyvisible --classname '^brisklet\\.exe$' getwindowgeometry --shell");
+  int wx = -1, wy = -1, wh = -1, windows = 0;
   std::istringstream lines(geometry);
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("WINDOW=", 0) == 0 && ++windows > 1) break;
     if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
     if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
     if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));

@@ -137,5 +137,87 @@ TEST_F(Portal, OkStartsTheButtonsConfigurationProgramAndEnds) {
   }
 }
 
+
+using WizardEverywhere = Journey;
+
+std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
+
+// The website wizard on the mail button of each machine's panel.
+TEST_F(WizardEverywhere, TypedAddressOnEachMachineType) {
+  for (const char* type : {"desktop", "desktopsmb", "portable4", "portable6"}) {
+    SCOPED_TRACE(type);
+    const std::string address = std::string("http://example.org/") + type, name = std::string("On ") + type;
+    SetMachineType(type);
+    Start();
+    ClickPanel("mail");
+    ASSERT_TRUE(WaitFor(kSelected, "mail"));
+    Click("#btnWeb");
+    ASSERT_TRUE(WaitForPage("ChooseNewSite.htm"));
+    Click("#btnWeb");
+    Click("#btnNext");
+    ASSERT_TRUE(WaitForPage("TypeWebAddr.htm"));
+    Type("#txtPathBox", address);  // replaces the selected prefix
+    Type("#txtNameBox", name);
+    Click("#btnNext");
+    ASSERT_TRUE(WaitForPage("ConfigAgain.htm"));
+    EXPECT_TRUE(WaitFor(Value("txtNameBox"), name));
+    Screenshot(std::string("everywhere-") + type);
+    Click("#btnOk");
+    ASSERT_TRUE(WaitForPage("Selection.htm"));
+    EXPECT_TRUE(WaitFor(Value("buttonTitle"), name));
+    EXPECT_EQ(Lower(kSelected), "mail");
+    EXPECT_EQ(DimmedPanelButtons(), 0);
+    EXPECT_EQ(UserValue(203, "Title"), name);
+    EXPECT_EQ(UserValue(203, "Path"), address);
+    Stop();
+  }
+}
+
+// The typical request in the user's language: every page speaks it, and what
+// is stored is the entry the user picked.
+TEST_F(WizardEverywhere, RecommendedSiteInEachLanguage) {
+  struct Case {
+    const char* lang;
+    const char* shot;
+    const char* click_below;
+    const char* type_address;
+    const char* changed_to;
+  } cases[] = {
+      {"de_DE.UTF-8", "de", "Wählen Sie eine der folgenden Möglichkeiten:", "Eine Webadresse eingeben.",
+       "Die Einstellung der Taste wurde geändert in:"},
+      {"ja_JP.UTF-8", "ja", "次のいずれかをクリックしてください:", "Web アドレスを入力する。",
+       "ボタンの設定は次のように変更されました:"},
+      {"zh_CN.UTF-8", "zh_CN", "请单击下面的选项：", "键入网址。", "按钮设置已更改为："},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Env("LANG", c.lang);
+    Start();
+    ClickPanel("mail");
+    ASSERT_TRUE(WaitFor(kSelected, "mail"));
+    Click("#btnWeb");
+    ASSERT_TRUE(WaitForPage("ChooseNewSite.htm"));
+    EXPECT_EQ(Lower("document.querySelector('legend').textContent.trim()"), c.click_below);
+    EXPECT_EQ(Lower("document.querySelector('label[for=btnWeb]').textContent.trim()"), c.type_address);
+    Screenshot(std::string("everywhere-") + c.shot + "-choose");
+    Click("#btnNext");
+    ASSERT_TRUE(WaitForPage("ChooseRecSite.htm"));
+    ASSERT_TRUE(WaitFor("document.getElementById('siteList').options.length > 2", "true"));
+    const std::string title = Lower("document.getElementById('siteList').options[2].text");
+    const std::string path = Lower("document.getElementById('siteList').options[2].value");
+    ClickRow("siteList", 2);
+    EXPECT_TRUE(WaitFor(Value("txtNameBox"), title));
+    EXPECT_TRUE(WaitFor("document.getElementById('btnNext').disabled", "false"));
+    Click("#btnNext");
+    ASSERT_TRUE(WaitForPage("ConfigAgain.htm"));
+    EXPECT_TRUE(WaitFor(Value("txtNameBox"), title));
+    EXPECT_EQ(Lower("document.body.textContent.indexOf(" + json_quote(c.changed_to) + ") >= 0"), "true");
+    Screenshot(std::string("everywhere-") + c.shot + "-changed");
+    EXPECT_EQ(UserValue(203, "Title"), title);
+    EXPECT_EQ(UserValue(203, "Path"), path);
+    Stop();
+  }
+}
+
 }  // namespace
 }  // namespace lumatap::e2e
