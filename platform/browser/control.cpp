@@ -18,6 +18,7 @@
 #include "browser/res_protocol.h"
 #include "browser/snapshot.h"
 #include "com/bstr.h"
+#include "com/ref_counted.h"
 #include "com/runtime.h"
 #include "remoting/remoting.h"
 #include "win32/controls.h"
@@ -173,7 +174,7 @@ Process* process() {
 // The control object. The top-level document's browser object is the
 // control itself, so its IDispatch identity is what hosts compare against.
 
-class BrowserControl final : public IWebBrowser2 {
+class BrowserControl final : public com::RefCounted<IWebBrowser2, IID_IWebBrowser2, IID_IDispatch> {
  public:
   explicit BrowserControl(WebKitWebView* view) : view_(view) {
     g_object_ref_sink(view_);
@@ -211,24 +212,7 @@ class BrowserControl final : public IWebBrowser2 {
     frames_.clear();
   }
 
-  // IUnknown / IDispatch
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IWebBrowser2)) {
-      *out = static_cast<IWebBrowser2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  // IDispatch
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -409,7 +393,6 @@ class BrowserControl final : public IWebBrowser2 {
     return FALSE;
   }
 
-  ULONG refs_ = 1;
   WebKitWebView* view_;
   guint64 page_id_ = 0;
   HWND hwnd_ = nullptr;

@@ -1,34 +1,16 @@
 #include "browser/documents.h"
 
 #include "com/bstr.h"
+#include "com/ref_counted.h"
 
 namespace lumatap::browser {
 namespace {
 
-// Reference counting and interface lookup for one main interface I (an
-// IDispatch) plus an optional second one. The objects are read through their
+// One dual interface I with the id kIid. The objects are read through their
 // C++ interfaces; late-bound calls on them find no members.
-template <class I>
-class Object : public I {
+template <class I, const IID& kIid>
+class Object : public com::RefCounted<I, kIid, IID_IDispatch> {
  public:
-  virtual ~Object() = default;
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, iid()))
-      *out = static_cast<I*>(this);
-    else
-      *out = extra(riid);
-    if (!*out) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -42,19 +24,12 @@ class Object : public I {
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
-
- protected:
-  virtual const IID& iid() const = 0;
-  virtual void* extra(REFIID) { return nullptr; }
-
- private:
-  ULONG refs_ = 1;
 };
 
 constexpr int kBody = -1;
 
 class Element;
-class Collection final : public Object<IHTMLElementCollection> {
+class Collection final : public Object<IHTMLElementCollection, IID_IHTMLElementCollection> {
  public:
   explicit Collection(std::shared_ptr<const Snapshot> s) : s_(std::move(s)) {}
   HRESULT get_length(long* length) override {
@@ -64,15 +39,12 @@ class Collection final : public Object<IHTMLElementCollection> {
   }
   HRESULT item(VARIANT name, VARIANT index, IDispatch** element) override;
 
- protected:
-  const IID& iid() const override { return IID_IHTMLElementCollection; }
-
  private:
   std::shared_ptr<const Snapshot> s_;
 };
 
 class Body;
-class Element : public Object<IHTMLElement> {
+class Element : public Object<IHTMLElement, IID_IHTMLElement> {
  public:
   Element(std::shared_ptr<const Snapshot> s, int index) : s_(std::move(s)), index_(index) {}
   HRESULT get_all(IDispatch** collection) override {
@@ -96,7 +68,6 @@ class Element : public Object<IHTMLElement> {
   HRESULT get_offsetParent(IHTMLElement** parent) override;
 
  protected:
-  const IID& iid() const override { return IID_IHTMLElement; }
   std::shared_ptr<const Snapshot> s_;
   int index_;
 };
@@ -105,7 +76,14 @@ class Body final : public Element, public IHTMLBodyElement {
  public:
   explicit Body(std::shared_ptr<const Snapshot> s) : Element(std::move(s), kBody) {}
   // IHTMLBodyElement's IUnknown and IDispatch are the element's.
-  HRESULT QueryInterface(REFIID riid, void** out) override { return Element::QueryInterface(riid, out); }
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (out && IsEqualIID(riid, IID_IHTMLBodyElement)) {
+      *out = static_cast<IHTMLBodyElement*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Element::QueryInterface(riid, out);
+  }
   ULONG AddRef() override { return Element::AddRef(); }
   ULONG Release() override { return Element::Release(); }
   HRESULT GetTypeInfoCount(UINT* c) override { return Element::GetTypeInfoCount(c); }
@@ -122,11 +100,6 @@ class Body final : public Element, public IHTMLBodyElement {
     margin->vt = VT_I4;
     margin->lVal = s_->bottom_margin;
     return S_OK;
-  }
-
- protected:
-  void* extra(REFIID riid) override {
-    return IsEqualIID(riid, IID_IHTMLBodyElement) ? static_cast<IHTMLBodyElement*>(this) : nullptr;
   }
 };
 
@@ -151,7 +124,7 @@ HRESULT Collection::item(VARIANT name, VARIANT, IDispatch** element) {
   return S_OK;
 }
 
-class Document final : public Object<IHTMLDocument2> {
+class Document final : public Object<IHTMLDocument2, IID_IHTMLDocument2> {
  public:
   explicit Document(std::shared_ptr<const Snapshot> s) : s_(std::move(s)) {}
   HRESULT get_title(BSTR* title) override {
@@ -165,16 +138,13 @@ class Document final : public Object<IHTMLDocument2> {
     return S_OK;
   }
 
- protected:
-  const IID& iid() const override { return IID_IHTMLDocument2; }
-
  private:
   std::shared_ptr<const Snapshot> s_;
 };
 
 }  // namespace
 
-class FrameBrowser final : public Object<IWebBrowser2> {
+class FrameBrowser final : public Object<IWebBrowser2, IID_IWebBrowser2> {
  public:
   HRESULT Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
     // Frames are navigated by their pages, never by the host.
@@ -186,9 +156,6 @@ class FrameBrowser final : public Object<IWebBrowser2> {
     return S_OK;
   }
   std::shared_ptr<const Snapshot> s_;
-
- protected:
-  const IID& iid() const override { return IID_IWebBrowser2; }
 };
 
 IDispatch* new_snapshot_document(std::shared_ptr<const Snapshot> s) { return new Document(std::move(s)); }

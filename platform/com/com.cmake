@@ -21,6 +21,7 @@ lumatap_test(lumatap_com_test
           ${CMAKE_CURRENT_LIST_DIR}/tests/guid_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/variant_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/runtime_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/ref_counted_test.cpp
   LIBS lumatap_com)
 add_dependencies(lumatap_com_test lumatap_com_testserver lumatap_com_noexport)
 

@@ -7,13 +7,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "com/local_server.h"
 #include "com/local_server_internal.h"
+#include "com/ref_counted.h"
 #include "com/runtime.h"
 #include "remoting/remoting.h"
 #include "win32/paths.h"
@@ -213,25 +213,9 @@ HRESULT activate(REFCLSID clsid, REFIID riid, void** out) {
 
 // What CoGetClassObject hands out for a local class: creation happens on
 // CreateInstance, so a single-use server is only taken when an object is wanted.
-class LocalClassFactory final : public IClassFactory {
+class LocalClassFactory final : public RefCounted<IClassFactory, IID_IClassFactory> {
  public:
   explicit LocalClassFactory(REFCLSID clsid) : clsid_(clsid) {}
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -243,7 +227,6 @@ class LocalClassFactory final : public IClassFactory {
  private:
   ~LocalClassFactory() = default;
   CLSID clsid_;
-  std::atomic<ULONG> refs_{1};
 };
 
 HRESULT local_class_object(REFCLSID clsid, REFIID riid, void** object) {

@@ -1,5 +1,7 @@
 // The common shape of a small object with one interface: QueryInterface for
 // IUnknown and that interface, a reference count, and deletion at zero.
+// kBaseIds names the interfaces Interface derives from (IDispatch for a dual
+// interface), which share its table and so are answered with the same pointer.
 #pragma once
 #include <atomic>
 
@@ -7,12 +9,13 @@
 
 namespace lumatap::com {
 
-template <class Interface, const IID& kInterfaceId>
+template <class Interface, const IID& kInterfaceId, const IID&... kBaseIds>
 class RefCounted : public Interface {
  public:
   HRESULT QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, kInterfaceId)) {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, kInterfaceId) ||
+        (IsEqualIID(riid, kBaseIds) || ...)) {
       *out = static_cast<Interface*>(this);
       this->AddRef();
       return S_OK;

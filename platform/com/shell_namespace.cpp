@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "com/ref_counted.h"
 #include "com/shell.h"
 #include "win32/text.h"
 
@@ -23,25 +24,8 @@ Form test_form() {
   return Form::wide;
 }
 
-class DesktopFolder final : public IShellFolder {
+class DesktopFolder final : public lumatap::com::RefCounted<IShellFolder, IID_IShellFolder> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IShellFolder)) {
-      *out = static_cast<IShellFolder*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR, ULONG*, PIDLIST_RELATIVE* pidl, ULONG*) override {
     if (pidl) *pidl = nullptr;
     return E_NOTIMPL;
@@ -99,7 +83,6 @@ class DesktopFolder final : public IShellFolder {
     return E_NOTIMPL;
   }
   ~DesktopFolder() = default;
-  ULONG refs_ = 1;
 };
 
 }  // namespace

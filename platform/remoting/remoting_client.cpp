@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "com/ref_counted.h"
 #include "remoting/remoting.h"
 #include "remoting_socket.h"
 
@@ -16,30 +17,10 @@ constexpr int kWriteTimeoutMs = 30000;
 // Most answers come within this; waiting for them awake saves two wake-ups a call.
 constexpr int kSpinUs = 200;
 
-class Proxy final : public IDispatch {
+class Proxy final : public RefCounted<IDispatch, IID_IDispatch> {
  public:
   Proxy(std::shared_ptr<Client> client, std::uint64_t id) : client_(std::move(client)), id_(id) {}
 
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) {
-      client_->forget_proxy(id_);
-      client_->send_release(id_);
-      delete this;
-    }
-    return left;
-  }
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -107,9 +88,13 @@ class Proxy final : public IDispatch {
   }
 
  private:
+  // The last reference is gone: the server may drop its object.
+  ~Proxy() {
+    client_->forget_proxy(id_);
+    client_->send_release(id_);
+  }
   std::shared_ptr<Client> client_;
   std::uint64_t id_;
-  ULONG refs_ = 1;
 };
 
 long now_ms() {

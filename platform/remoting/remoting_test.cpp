@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "com/ref_counted.h"
 #include "remoting/remoting.h"
 #include "remoting_socket.h"
 
@@ -23,26 +24,11 @@ RootRequest named(const char16_t* name) {
 }
 
 // A small automation object: Echo(text), Add(a, b), Fail(), Child(), Value.
-class TestObject final : public IDispatch {
+class TestObject final : public RefCounted<IDispatch, IID_IDispatch> {
  public:
   static inline std::atomic<int> live{0};
   TestObject() { ++live; }
   ~TestObject() { --live; }
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT GetTypeInfoCount(UINT* c) override {
     *c = 0;
     return S_OK;
@@ -95,7 +81,6 @@ class TestObject final : public IDispatch {
   TestObject* child_ = nullptr;
 
  private:
-  std::atomic<ULONG> refs_{1};
   LONG value_ = 0;
 };
 
@@ -206,7 +191,7 @@ TEST_F(RemotingTest, CallsReachTheObjectWithTheirArgumentsAndResults) {
   });
 }
 
-TEST_F(RemotingTest, ReturnedObjectsKeepTheirIdentityAndCanBeCalled) {
+TEST_F(RemotingTest, ReturnedObjectsKeepTheirIdentityUntilTheLastProxyGoes) {
   serve_while([&] {
     auto client = Client::connect(path_, token_, 2000);
     ASSERT_TRUE(client);
@@ -216,15 +201,24 @@ TEST_F(RemotingTest, ReturnedObjectsKeepTheirIdentityAndCanBeCalled) {
     VariantInit(&a);
     VariantInit(&b);
     VariantInit(&r);
-    ASSERT_EQ(call(root, u"Child", {}, &a), S_OK);
-    ASSERT_EQ(call(root, u"Child", {}, &b), S_OK);
-    ASSERT_EQ(a.vt, VT_DISPATCH);
-    EXPECT_EQ(a.pdispVal, b.pdispVal);
-    ASSERT_EQ(call(a.pdispVal, u"Echo", {str(u"child")}, &r), S_OK);
-    EXPECT_EQ(bstr_view(r.bstrVal), u"child");
-    VariantClear(&r);
-    VariantClear(&a);
-    VariantClear(&b);
+    // The second round fetches the child again after its proxy went.
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_EQ(call(root, u"Child", {}, &a), S_OK);
+      ASSERT_EQ(call(root, u"Child", {}, &b), S_OK);
+      ASSERT_EQ(a.vt, VT_DISPATCH);
+      EXPECT_EQ(a.pdispVal, b.pdispVal);
+      ASSERT_EQ(call(a.pdispVal, u"Echo", {str(u"child")}, &r), S_OK);
+      EXPECT_EQ(bstr_view(r.bstrVal), u"child");
+      VariantClear(&r);
+      VariantClear(&a);
+      VariantClear(&b);
+      // The server reads the release before it answers this call.
+      ASSERT_EQ(call(root, u"Value", {}, &r, DISPATCH_PROPERTYGET), S_OK);
+      // Only the root's own reference is left on the child.
+      EXPECT_EQ(root_->child_->AddRef(), 2u);
+      root_->child_->Release();
+    }
     root->Release();
   });
 }
