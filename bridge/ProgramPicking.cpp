@@ -7,6 +7,7 @@
 #include "win32/files.h"
 #include "win32/locale.h"
 #include "win32/messages.h"
+#include "win32/paths.h"
 #include "win32/shell_execute.h"
 #include "win32/text.h"
 
@@ -44,6 +45,8 @@ bool HasProgram(const std::string& candidate, LPCSTR directory) {
 CString GetFilenamePart(LPCSTR path) { return CString(std::string_view(SplitPath(path ? path : "").name)); }
 
 BOOL IsExecutableText(LPCSTR text) {
+  // The cuts mostly share their folders: check each folder once per call.
+  lumatap::PathLookupBatch batch;
   const UINT cp = GetACP();
   std::string candidate = text ? text : "";
   CharUpperBuffA(candidate.data(), static_cast<DWORD>(candidate.size()));

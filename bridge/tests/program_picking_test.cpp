@@ -112,6 +112,45 @@ TEST_F(PickingTest, IsExecutableAgainstRealFiles) {
   ::setenv("PATH", old_path.c_str(), 1);
 }
 
+// Each call looks at the disk afresh: what changed since the last call counts,
+// in the folder of the program and in the folders above it.
+TEST_F(PickingTest, IsExecutableSeesChangesBetweenCalls) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so listings are kept
+  struct Step {
+    const char* label;
+    void (*change)(const bridge_test::TempPrefix& p);
+    const char* text;
+    bool expected;
+  };
+  const Step steps[] = {
+      {"before", [](const bridge_test::TempPrefix&) {}, "C:\\Files\\late.exe one two", false},
+      {"created", [](const bridge_test::TempPrefix& p) { p.write_file("Files/late.exe", "x"); },
+       "C:\\Files\\late.exe one two", true},
+      {"removed", [](const bridge_test::TempPrefix& p) { fs::remove(p.drive_c() + "/Files/late.exe"); },
+       "C:\\Files\\late.exe one two", false},
+      {"folder before", [](const bridge_test::TempPrefix&) {}, "C:\\New Folder\\app.exe a b", false},
+      {"folder created", [](const bridge_test::TempPrefix& p) { p.write_file("New Folder/app.exe", "x"); },
+       "C:\\New Folder\\app.exe a b", true},
+      {"folder renamed",
+       [](const bridge_test::TempPrefix& p) {
+         fs::rename(p.drive_c() + "/New Folder", p.drive_c() + "/Other");
+       },
+       "C:\\New Folder\\app.exe a b", false},
+      {"document without a program",
+       [](const bridge_test::TempPrefix& p) { p.write_file("Files/d.memo2", ""); }, "C:\\Files\\d.memo2 x",
+       false},
+      {"its program registered",
+       [](const bridge_test::TempPrefix& p) {
+         p.import("[HKEY_LOCAL_MACHINE\\Software\\Classes\\.memo2]\n@=\"memofile\"\n");
+       },
+       "C:\\Files\\d.memo2 x", true},
+  };
+  for (const Step& step : steps) {
+    step.change(prefix);
+    EXPECT_EQ(IsExecutableText(step.text) != FALSE, step.expected) << step.label;
+  }
+}
+
 TEST_F(PickingTest, ShellExecuteStartsTheProgramInItsOwnFolder) {
   EXPECT_TRUE(ShellExecuteFile("C:\\Program Files\\My App\\recorder.exe", "one \"two three\" x;y $(id)"));
   auto records = wait_for_records(1);

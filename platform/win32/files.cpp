@@ -59,7 +59,10 @@ size_t after_last_backslash(std::string_view s) {
 
 bool has_wildcard(std::string_view s) {
   // Trail bytes are never below 0x40, so these cannot be part of a character.
-  return s.find_first_of("*?<>|\"") != std::string_view::npos;
+  // A plain loop: find_first_of searches the set once for every byte.
+  for (char c : s)
+    if (c == '*' || c == '?' || c == '<' || c == '>' || c == '|' || c == '"') return true;
+  return false;
 }
 
 // Why a path does not exist, as the platform tells it.

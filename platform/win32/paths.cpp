@@ -50,24 +50,59 @@ std::vector<std::string_view> split_dos(std::string_view s, UINT cp) {
   return parts;
 }
 
-void apply_parts(std::vector<std::string>& out, const std::vector<std::string_view>& parts) {
-  for (std::string_view p : parts) {
-    if (p == ".") continue;
+// Where each component of a DOS path being built begins (its separator
+// included), so ".." can take the last one off.
+class PartStarts {
+ public:
+  void push(size_t at) {
+    if (n_ < kInline)
+      inline_[n_] = at;
+    else
+      more_.push_back(at);
+    ++n_;
+  }
+  bool empty() const { return n_ == 0; }
+  size_t pop() {
+    --n_;
+    if (n_ < kInline) return inline_[n_];
+    size_t at = more_.back();
+    more_.pop_back();
+    return at;
+  }
+
+ private:
+  static constexpr size_t kInline = 32;
+  size_t inline_[kInline];
+  size_t n_ = 0;
+  std::vector<size_t> more_;
+};
+
+// Appends the components of s to a full DOS path ("C:\" and names joined by
+// single backslashes), applying "." and "..". Separators are found as
+// split_dos finds them.
+void append_parts(std::string& full, PartStarts& starts, std::string_view s, UINT cp) {
+  auto take = [&](std::string_view p) {
+    if (p == ".") return;
     if (p == "..") {
-      if (!out.empty()) out.pop_back();
+      if (!starts.empty()) full.resize(starts.pop());
+      return;
+    }
+    starts.push(full.size());
+    if (full.size() > 3) full += '\\';
+    full += p;
+  };
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (is_lead(cp, s[i]) && i + 1 < s.size()) {
+      ++i;
       continue;
     }
-    out.emplace_back(p);
+    if (is_sep(s[i])) {
+      if (i > start) take(s.substr(start, i - start));
+      start = i + 1;
+    }
   }
-}
-
-std::string join_dos(char drive, const std::vector<std::string>& parts) {
-  std::string s{drive, ':', '\\'};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) s += '\\';
-    s += parts[i];
-  }
-  return s;
+  if (start < s.size()) take(s.substr(start));
 }
 
 std::string lexical_unix(std::string_view path) {
@@ -256,10 +291,14 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+void append_child(std::string& dir, std::string_view name) {
+  if (dir.back() != '/') dir += '/';
+  dir += name;
+}
+
 std::string child(const std::string& dir, std::string_view name) {
   std::string s = dir;
-  if (s.back() != '/') s += '/';
-  s += name;
+  append_child(s, name);
   return s;
 }
 
@@ -278,6 +317,24 @@ std::string cached_spelling(const std::string& dir, const std::string& name, boo
 }
 
 enum class Dir { Missing, Unreadable, Listed };
+
+}  // namespace
+
+// The listings checked since the outermost batch on this thread began, by
+// the path they were reached by.
+struct PathLookupBatch::State {
+  std::unordered_map<std::string, std::shared_ptr<const Listing>> listings;
+  // What dos_to_unix answered, by full DOS path.
+  struct Mapped {
+    std::optional<std::string> unix_path;
+    PathState state;
+  };
+  std::unordered_map<std::string, Mapped> mapped;
+};
+
+namespace {
+
+thread_local PathLookupBatch::State* active_batch = nullptr;
 
 // How a walk reached a directory: through `name` in the current listing of
 // its parent.
@@ -301,6 +358,18 @@ bool still_current(const Listing& cached, const Parent& parent) {
 
 // The current listing of dir: the cached one while the directory is unchanged.
 Dir current_listing(const std::string& dir, const Parent& parent, std::shared_ptr<const Listing>& out) {
+  PathLookupBatch::State* batch = active_batch;
+  if (batch) {
+    auto it = batch->listings.find(dir);
+    if (it != batch->listings.end()) {
+      out = it->second;
+      return Dir::Listed;
+    }
+  }
+  auto keep = [&](Dir d) {
+    if (batch && d == Dir::Listed) batch->listings.emplace(dir, out);
+    return d;
+  };
   std::shared_ptr<const Listing> cached;
   {
     std::lock_guard<std::mutex> lock(cache_mutex);
@@ -309,16 +378,16 @@ Dir current_listing(const std::string& dir, const Parent& parent, std::shared_pt
   }
   if (cached && still_current(*cached, parent)) {
     out = std::move(cached);
-    return Dir::Listed;
+    return keep(Dir::Listed);
   }
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Dir::Missing;
   if (cached && same_directory(*cached, st)) {
     out = std::move(cached);
-    return Dir::Listed;
+    return keep(Dir::Listed);
   }
   out = read_listing(dir);
-  return out ? Dir::Listed : Dir::Unreadable;
+  return keep(out ? Dir::Listed : Dir::Unreadable);
 }
 
 // The on-disk spelling of name inside dir, or nothing; `certain` tells
@@ -370,75 +439,31 @@ std::string initial_cwd() {
   return "C:\\";
 }
 
-}  // namespace
-
-std::vector<Drive> drives() { return {{'C', drive_c_root(prefix_dir())}, {'Z', "/"}}; }
-
-std::string current_dos_directory() {
-  std::lock_guard<std::mutex> lock(cwd_mutex);
-  if (cwd.empty()) cwd = initial_cwd();
-  return cwd;
-}
-
-std::optional<std::string> dos_full_path(std::string_view path) {
-  if (path.empty() || path.size() > kMaxPathBytes || path.find('\0') != std::string_view::npos)
-    return std::nullopt;
-  UINT cp = GetACP();
-  // The "\\?\" form only switches off the platform's own length limit.
-  if (path.size() >= 6 && is_sep(path[0]) && is_sep(path[1]) && path[2] == '?' && is_sep(path[3]))
-    path.remove_prefix(4);
-  if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) return std::nullopt;  // network paths
-
-  std::string base = current_dos_directory();
-  char drive = base[0];
-  std::vector<std::string> parts;
-  bool has_drive = path.size() >= 2 && path[1] == ':' &&
-                   ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (has_drive) {
-    char letter = upper_ascii(path[0]);
-    path.remove_prefix(2);
-    bool rooted = !path.empty() && is_sep(path[0]);
-    if (!rooted && letter == drive) apply_parts(parts, split_dos(std::string_view(base).substr(3), cp));
-    drive = letter;
-  } else if (!is_sep(path[0])) {
-    apply_parts(parts, split_dos(std::string_view(base).substr(3), cp));
-  }
-  apply_parts(parts, split_dos(path, cp));
-  std::string full = join_dos(drive, parts);
-  if (full.size() > kMaxPathBytes) return std::nullopt;
-  return full;
-}
-
-std::optional<std::string> dos_to_unix(std::string_view dos_path) {
-  PathState state;
-  return dos_to_unix(dos_path, state);
-}
-
-std::optional<std::string> dos_to_unix(std::string_view dos_path, PathState& state) {
-  state = PathState::Unknown;
-  std::optional<std::string> full = dos_full_path(dos_path);
-  if (!full) return std::nullopt;
-  std::optional<std::string> root = drive_unix_root((*full)[0]);
+// The Unix path of a full DOS path; see dos_to_unix.
+std::optional<std::string> map_full_path(const std::string& full, bool try_guess, PathState& state) {
+  std::optional<std::string> root = drive_unix_root(full[0]);
   if (!root) return std::nullopt;
   std::vector<std::string> names;
-  for (std::string_view part : split_dos(std::string_view(*full).substr(3), GetACP()))
+  for (std::string_view part : split_dos(std::string_view(full).substr(3), GetACP()))
     names.push_back(ansi_to_utf8(part));
 
-  // Most paths are spelt as on disk or as seen before: one check of the whole
-  // path proves every component of the guess.
-  std::string guess = *root;
-  bool known_missing = false;
-  for (const std::string& name : names) {
-    guess = child(guess, cached_spelling(guess, name, known_missing));
-    if (guess.size() > kMaxPathBytes) return std::nullopt;
-  }
-  // A guess that the listings seen so far already miss is not worth a check.
-  if (!known_missing && exists(guess)) {
-    state = PathState::Found;
-    return guess;
+  if (try_guess) {
+    // Most paths are spelt as on disk or as seen before: one check of the
+    // whole path proves every component of the guess.
+    std::string guess = *root;
+    bool known_missing = false;
+    for (const std::string& name : names) {
+      append_child(guess, cached_spelling(guess, name, known_missing));
+      if (guess.size() > kMaxPathBytes) return std::nullopt;
+    }
+    // A guess that the listings seen so far already miss is not worth a check.
+    if (!known_missing && exists(guess)) {
+      state = PathState::Found;
+      return guess;
+    }
   }
 
-  std::string unix_path = *root;
+  std::string unix_path = std::move(*root);
   bool found = true;
   PathState walked = PathState::Found;
   std::shared_ptr<const Listing> above, here;
@@ -457,10 +482,86 @@ std::optional<std::string> dos_to_unix(std::string_view dos_path, PathState& sta
       if (entry) spelled = *entry;
     }
     found = entry.has_value();
-    unix_path = child(unix_path, entry ? *entry : name);
+    append_child(unix_path, entry ? *entry : name);
     if (unix_path.size() > kMaxPathBytes) return std::nullopt;
   }
   state = walked;
+  return unix_path;
+}
+
+}  // namespace
+
+PathLookupBatch::PathLookupBatch() {
+  if (!active_batch) active_batch = own_ = new State;
+}
+
+PathLookupBatch::~PathLookupBatch() {
+  if (own_) active_batch = nullptr;
+  delete own_;
+}
+
+std::vector<Drive> drives() { return {{'C', drive_c_root(prefix_dir())}, {'Z', "/"}}; }
+
+std::string current_dos_directory() {
+  std::lock_guard<std::mutex> lock(cwd_mutex);
+  if (cwd.empty()) cwd = initial_cwd();
+  return cwd;
+}
+
+std::optional<std::string> dos_full_path(std::string_view path) {
+  if (path.empty() || path.size() > kMaxPathBytes || path.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  UINT cp = GetACP();
+  // The "\\?\" form only switches off the platform's own length limit.
+  if (path.size() >= 6 && is_sep(path[0]) && is_sep(path[1]) && path[2] == '?' && is_sep(path[3]))
+    path.remove_prefix(4);
+  if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) return std::nullopt;  // network paths
+
+  bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                   ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  std::string full;
+  full.reserve(path.size() + 3);
+  PartStarts starts;
+  if (has_drive) {
+    char letter = upper_ascii(path[0]);
+    path.remove_prefix(2);
+    full = {letter, ':', '\\'};
+    // Only a drive-relative path needs the current directory.
+    if (path.empty() || !is_sep(path[0])) {
+      std::string base = current_dos_directory();
+      if (letter == base[0]) append_parts(full, starts, std::string_view(base).substr(3), cp);
+    }
+  } else {
+    std::string base = current_dos_directory();
+    full = {base[0], ':', '\\'};
+    if (!is_sep(path[0])) append_parts(full, starts, std::string_view(base).substr(3), cp);
+  }
+  append_parts(full, starts, path, cp);
+  if (full.size() > kMaxPathBytes) return std::nullopt;
+  return full;
+}
+
+std::optional<std::string> dos_to_unix(std::string_view dos_path) {
+  PathState state;
+  return dos_to_unix(dos_path, state);
+}
+
+std::optional<std::string> dos_to_unix(std::string_view dos_path, PathState& state) {
+  state = PathState::Unknown;
+  std::optional<std::string> full = dos_full_path(dos_path);
+  if (!full) return std::nullopt;
+  PathLookupBatch::State* batch = active_batch;
+  if (!batch) return map_full_path(*full, true, state);
+  // A batch answers a path it has mapped before as it did then.
+  auto it = batch->mapped.find(*full);
+  if (it != batch->mapped.end()) {
+    state = it->second.state;
+    return it->second.unix_path;
+  }
+  // Inside a batch a walk through folders it has checked makes no system
+  // call at all, cheaper than checking a guess.
+  std::optional<std::string> unix_path = map_full_path(*full, false, state);
+  batch->mapped.emplace(std::move(*full), PathLookupBatch::State::Mapped{unix_path, state});
   return unix_path;
 }
 

@@ -37,6 +37,24 @@ std::optional<std::string> dos_to_unix(std::string_view dos_path);
 enum class PathState { Unknown, Found, Missing, MissingParent };
 std::optional<std::string> dos_to_unix(std::string_view dos_path, PathState& state);
 
+// While one is alive, the mappings made on this thread check each directory
+// once: later ones take its listing as it was then. For callers that ask
+// about several names at one moment (a text cut word by word); changes made
+// while it lives may go unseen, changes before the next one never do. Nested
+// ones share the outermost.
+class PathLookupBatch {
+ public:
+  PathLookupBatch();
+  ~PathLookupBatch();
+  PathLookupBatch(const PathLookupBatch&) = delete;
+  PathLookupBatch& operator=(const PathLookupBatch&) = delete;
+
+  struct State;
+
+ private:
+  State* own_ = nullptr;
+};
+
 // The DOS path of an absolute Unix path by the longest matching drive.
 std::optional<std::string> unix_to_dos(std::string_view unix_path);
 

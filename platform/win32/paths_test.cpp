@@ -154,6 +154,29 @@ TEST_F(Paths, ChangeBehindARestoredDirectoryTimeIsSeen) {
   EXPECT_EQ(c("Restored/Late.txt"), dos_to_unix("C:\\RESTORED\\LATE.TXT"));
 }
 
+// A batch may take a folder as it first found it, but only while it lives:
+// what changed during it is seen by the first mapping after it.
+TEST_F(Paths, ChangesDuringABatchAreSeenOnceItEnds) {
+  make_file("Batch/Old.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so the listing is kept
+  lumatap::PathState state;
+  {
+    lumatap::PathLookupBatch batch;
+    EXPECT_EQ(c("Batch/NEW.TXT"), dos_to_unix("C:\\BATCH\\NEW.TXT", state));
+    EXPECT_EQ(lumatap::PathState::Missing, state);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\BATCH\\OLD.TXT"));
+    make_file("Batch/New.txt");
+    std::filesystem::remove(c("Batch/Old.txt"));
+    { lumatap::PathLookupBatch inner; }  // leaves the outer one working
+    dos_to_unix("C:\\BATCH\\NEW.TXT", state);
+  }
+  EXPECT_EQ(c("Batch/New.txt"), dos_to_unix("C:\\BATCH\\NEW.TXT", state));
+  EXPECT_EQ(lumatap::PathState::Found, state);
+  SetLastError(0);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\BATCH\\OLD.TXT"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+}
+
 // A folder that can be listed but not searched: its names cannot be looked up.
 TEST_F(Paths, UnsearchableFolderIsNotTakenForAMissingName) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
@@ -407,6 +430,50 @@ TEST_F(Paths, ShortPathIsTheLongPath) {
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError()) << missing;
   }
   EXPECT_EQ(std::strlen(path), GetLongPathNameA(path, buf, sizeof buf));
+}
+
+// "." and ".." against the current folder, other drives, double-byte names
+// whose trail byte is a backslash, and more folders than fit on the stack.
+TEST_F(Paths, FullDosPathAppliesDotsByWholeComponents) {
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\Program Files"));
+  std::string deep, up, up_but_one, kept;
+  for (int i = 0; i < 40; ++i) {
+    deep += "\\d" + std::to_string(i);
+    up += "\\..";
+    if (i < 36) kept += "\\d" + std::to_string(i);
+  }
+  up_but_one = up.substr(3);
+  std::string kept_x = "C:" + kept + "\\x";
+  struct Case {
+    const char* locale;
+    std::string in;
+    const char* out;  // nullptr: fails
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "..\\..\\..\\x", "C:\\x"},
+      {"en_US.UTF-8", "a\\..\\..\\b\\.\\c", "C:\\b\\c"},
+      {"en_US.UTF-8", "C:..\\windows", "C:\\windows"},  // drive-relative: from the current folder
+      {"en_US.UTF-8", "c:x", "C:\\Program Files\\x"},
+      {"en_US.UTF-8", "Z:..\\usr", "Z:\\usr"},  // another drive starts at its root
+      {"en_US.UTF-8", "\\..\\a", "C:\\a"},
+      {"en_US.UTF-8", "\\\\?\\C:\\a\\..\\b", "C:\\b"},
+      {"en_US.UTF-8", "C:" + deep + up, "C:\\"},
+      {"en_US.UTF-8", "C:" + deep + up_but_one, "C:\\d0"},
+      {"en_US.UTF-8", "C:" + deep + up_but_one + deep.substr(0, 4), "C:\\d0\\d0"},
+      {"en_US.UTF-8", "C:" + deep + "\\..\\..\\..\\..\\x", kept_x.c_str()},
+      {"en_US.UTF-8", "\\\\server\\share", nullptr},
+      {"ja_JP.UTF-8", "C:\\a\\\x95\x5C\\..\\b", "C:\\a\\b"},
+      {"ja_JP.UTF-8", "C:\\\x95\x5C\x95\x5C\\..", "C:\\"},
+      {"ja_JP.UTF-8", "C:\\\x95\x5C\\x\\..", "C:\\\x95\x5C"},
+  };
+  for (const Case& k : cases) {
+    use_locale(k.locale);
+    std::optional<std::string> full = lumatap::dos_full_path(k.in);
+    if (k.out)
+      EXPECT_EQ(k.out, full.value_or("(failed)")) << k.in;
+    else
+      EXPECT_FALSE(full) << k.in;
+  }
 }
 
 TEST_F(Paths, FullPathName) {

@@ -51,7 +51,8 @@ std::optional<std::string> default_value(const std::string& sub_key) {
 
 std::optional<std::string> full_dos_path(std::string_view file, std::string_view directory) {
   // Characters no file name may hold, as the file functions refuse them too.
-  if (file.find_first_of("*?\"<>|") != std::string_view::npos) return std::nullopt;
+  for (char c : file)
+    if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') return std::nullopt;
   std::string path(file);
   bool relative = !has_drive(file) && !(file.size() >= 1 && is_separator(file[0]));
   if (relative && !directory.empty()) {
@@ -243,9 +244,12 @@ HINSTANCE FindExecutableA(LPCSTR file, LPCSTR directory, LPSTR result) {
   if (!file || !*file) return code(SE_ERR_FNF);
   auto dos = shell::full_dos_path(file, directory ? directory : "");
   if (!dos) return code(SE_ERR_FNF);
-  auto unix = dos_to_unix(*dos);
+  PathState state;
+  auto unix = dos_to_unix(*dos, state);
+  // A name the mapping found missing in its listed folder needs no stat.
+  if (!unix || state == PathState::Missing || state == PathState::MissingParent) return code(SE_ERR_FNF);
   struct stat st {};
-  if (!unix || ::stat(unix->c_str(), &st) != 0) return code(SE_ERR_FNF);
+  if (::stat(unix->c_str(), &st) != 0) return code(SE_ERR_FNF);
 
   std::string ext = S_ISDIR(st.st_mode) ? std::string() : shell::extension_of(*dos);
   std::optional<std::string> program;

@@ -106,6 +106,17 @@ TEST_F(ShellExecuteTest, FindExecutableByAssociationOrder) {
   }
 }
 
+// A miss is the folder's answer at that moment, never a remembered one.
+TEST_F(ShellExecuteTest, FindExecutableSeesFilesComeAndGo) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so the folder's listing is kept
+  char result[MAX_PATH];
+  EXPECT_EQ(lumatap::shell_result(FindExecutableA("C:\\DOCS\\LATE.MEMO", nullptr, result)), SE_ERR_FNF);
+  std::ofstream(dir + "/drive_c/Docs/Late.memo") << "memo";
+  EXPECT_GT(lumatap::shell_result(FindExecutableA("C:\\DOCS\\LATE.MEMO", nullptr, result)), 32);
+  fs::remove(dir + "/drive_c/Docs/Late.memo");
+  EXPECT_EQ(lumatap::shell_result(FindExecutableA("C:\\DOCS\\LATE.MEMO", nullptr, result)), SE_ERR_FNF);
+}
+
 TEST_F(ShellExecuteTest, ResultCodesOfWhatCannotStart) {
   struct Case {
     const char* file;
