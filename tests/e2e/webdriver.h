@@ -23,6 +23,8 @@ class WebDriver {
   // the driver answers anything but a session.
   bool new_session(const std::string& binary, std::string& error);
   int driver_pid() const { return pid_; }
+  int port() const { return port_; }
+  const std::string& session() const { return session_; }
 
   // Runs script in the current frame; its result as text (String(result)),
   // or "ERROR: ..." when it threw or the driver refused.
