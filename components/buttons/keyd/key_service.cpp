@@ -30,6 +30,7 @@ KeyService::~KeyService() {
     ::close(listen_fd_);
     ::unlink(path_.c_str());
   }
+  // The lock goes last: whoever finds it free finds the socket gone too.
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
@@ -75,22 +76,22 @@ bool KeyService::run_once(int timeout_ms) {
   for (auto& [fd, fn] : extra_) fds.push_back({fd, POLLIN, 0});
   int n = ::poll(fds.data(), fds.size(), timeout_ms);
   if (n <= 0) return false;
-  std::vector<int> ready_clients;
+  // The clients' requests before the keys: a key pressed after a page's
+  // STEAL or RELEASE was sent must find it done.
+  std::vector<int> ready_extra;
   for (const pollfd& p : fds) {
     if (!p.revents) continue;
     if (p.fd == listen_fd_) {
       accept_client();
-    } else if (clients_.count(p.fd)) {
-      ready_clients.push_back(p.fd);
+    } else if (auto it = clients_.find(p.fd); it != clients_.end()) {
+      if (!serve(*it->second)) drop(p.fd);
     } else {
-      for (auto& [fd, fn] : extra_)
-        if (fd == p.fd) fn();
+      ready_extra.push_back(p.fd);
     }
   }
-  for (int fd : ready_clients) {
-    auto it = clients_.find(fd);
-    if (it != clients_.end() && !serve(*it->second)) drop(fd);
-  }
+  for (int ready : ready_extra)
+    for (auto& [fd, fn] : extra_)
+      if (fd == ready) fn();
   return true;
 }
 

@@ -2,11 +2,15 @@
 // button's press becomes OnPressed, an unstolen one starts its target.
 #include <fcntl.h>
 #include <glib.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -60,10 +64,29 @@ class Advisor : public ButtonsTest {
     ::unsetenv("LUMATAP_SHELL_LOG");
     ButtonsTest::TearDown();
   }
+  // Stops the service this test started and waits until it has ended: on its
+  // way out it removes its socket, which must not happen while the folder is
+  // being emptied. It holds its lock for as long as it runs.
   void stop_service() {
-    std::ifstream lock(keyd::socket_path() + ".lock");
+    std::string lock_path = keyd::socket_path() + ".lock";
+    int lock_fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock_fd < 0) return;  // never started
+    bool running = ::flock(lock_fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(lock_fd);
+    if (!running) return;
+    std::ifstream lock(lock_path);
     pid_t pid = 0;
-    if (lock >> pid && pid > 0) ::kill(pid, SIGTERM);
+    ASSERT_TRUE(lock >> pid && pid > 0) << "the lock file names no service";
+    // Through syscall: the C library's own declarations lack C++ linkage here.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+      EXPECT_EQ(errno, ESRCH);  // it ended meanwhile
+      return;
+    }
+    EXPECT_EQ(::syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0), 0);
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 10000), 1) << "the key service did not stop";
+    ::close(pidfd);
   }
   // Runs `press id`; its printed outcome.
   std::string press(int id) {

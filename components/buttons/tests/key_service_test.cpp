@@ -3,6 +3,7 @@
 #include "keyd/key_service.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -23,6 +25,19 @@ namespace lumatap::buttons::keyd {
 namespace {
 
 const std::string kIdent(kStealIdentifier);
+
+// The next line from fd within timeout_ms, or "" (also when the peer closed).
+std::string read_line(int fd, int timeout_ms = 1000) {
+  std::string line;
+  char c;
+  while (true) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return "";
+    if (::read(fd, &c, 1) != 1) return "";
+    if (c == '\n') return line;
+    line += c;
+  }
+}
 
 class KeyServiceTest : public ::testing::Test {
  protected:
@@ -60,18 +75,6 @@ class KeyServiceTest : public ::testing::Test {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     return fd;
-  }
-  // The next line from fd within a second, or "" (also when the peer closed).
-  static std::string read_line(int fd) {
-    std::string line;
-    char c;
-    while (true) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 1000) <= 0) return "";
-      if (::read(fd, &c, 1) != 1) return "";
-      if (c == '\n') return line;
-      line += c;
-    }
   }
   static void send(int fd, const std::string& text) { ASSERT_TRUE(send_all(fd, text)); }
   std::string press(int id) {
@@ -171,6 +174,77 @@ TEST_F(KeyServiceTest, ASecondServiceDoesNotTakeOver) {
   KeyService other([](int, const std::string&) { return true; }, [](int) { return std::string(); });
   EXPECT_FALSE(other.listen(path_));
   EXPECT_EQ(press(203), "DONE 203 launched");
+}
+
+// One round of the service at a time, with a pipe standing in for the X
+// connection: what a round does with requests and key presses that arrived together.
+class KeyServiceRound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lumatap-keyd-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/keyd.socket";
+    ASSERT_EQ(::pipe2(keys_, O_CLOEXEC | O_NONBLOCK), 0);
+    service_ = std::make_unique<KeyService>(
+        [this](int id, const std::string&) {
+          launched_.push_back(id);
+          return true;
+        },
+        [](int id) { return "target-" + std::to_string(id); });
+    ASSERT_TRUE(service_->listen(path_));
+    service_->watch(keys_[0], [this] {
+      char id[4];
+      while (::read(keys_[0], id, 3) == 3) {
+        id[3] = '\0';
+        service_->press(std::atoi(id));
+      }
+    });
+  }
+  void TearDown() override {
+    service_.reset();
+    ::close(keys_[0]);
+    ::close(keys_[1]);
+    std::filesystem::remove_all(dir_);
+  }
+  void key(int id) { ASSERT_EQ(::write(keys_[1], std::to_string(id).c_str(), 3), 3); }
+
+  std::string dir_, path_;
+  int keys_[2] = {-1, -1};
+  std::unique_ptr<KeyService> service_;
+  std::vector<int> launched_;
+};
+
+TEST_F(KeyServiceRound, AKeyPressedAfterARequestFindsItDone) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+  int advisor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(advisor, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_TRUE(service_->run_once(1000));
+  ASSERT_EQ(service_->client_count(), 1u);
+
+  struct Case {
+    std::string request;
+    std::vector<std::string> to_advisor;
+    std::vector<int> launched;
+  } cases[] = {
+      {"STEAL 203 " + kIdent + "\n", {"STOLEN 203", "PRESSED 203"}, {}},
+      {"RELEASE 203\n", {}, {203}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    launched_.clear();
+    // Both are waiting when the round starts; the request was made first.
+    ASSERT_TRUE(send_all(advisor, c.request));
+    key(203);
+    ASSERT_TRUE(service_->run_once(1000));
+    std::vector<std::string> lines;
+    for (std::string line; !(line = read_line(advisor, 100)).empty();) lines.push_back(line);
+    EXPECT_EQ(lines, c.to_advisor);
+    EXPECT_EQ(launched_, c.launched);
+  }
+  ::close(advisor);
 }
 
 }  // namespace
