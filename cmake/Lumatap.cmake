@@ -15,14 +15,16 @@ function(lumatap_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
-# lumatap_fuzzer(NAME SOURCES a.cpp LIBS x CORPUS dir)
+# lumatap_fuzzer(NAME SOURCES a.cpp LIBS x CORPUS dir [MAX_LEN bytes])
+# MAX_LEN: the longest input tools/fuzz/run-all lets libFuzzer make, for
+# file formats whose real inputs outgrow libFuzzer's default of 4 KB.
 # With LUMATAP_FUZZ (clang): a libFuzzer binary with ASan/UBSan.
 # Otherwise: the same entry point behind a small driver that replays the seed
 # corpus, run as a CTest test so every seed stays crash-free in every build.
 function(lumatap_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-  # tools/fuzz/run-all reads this list: one "target<TAB>corpus" line each.
-  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name}\t${F_CORPUS}\n")
+  cmake_parse_arguments(F "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  # tools/fuzz/run-all reads this list: one "target<TAB>corpus<TAB>max_len" line each.
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name}\t${F_CORPUS}\t${F_MAX_LEN}\n")
   if(LUMATAP_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -85,11 +85,14 @@ const char* parse_hex_bytes(std::string_view s, std::string& data, bool& more) {
   }
 }
 
-bool valid_key_path(std::string_view path) {
-  if (path.empty() || path.size() > kMaxKeyPathLength + 32) return false;
-  for (auto part : split_path(path))
-    if (part.size() > kMaxKeyNameLength) return false;
-  return true;
+// Why a key line's path (root name first) cannot be used, or null.
+const char* key_path_error(std::string_view path) {
+  if (path.empty() || path.size() > kMaxKeyPathLength + 32) return "bad key name";
+  auto parts = split_path(path);
+  for (auto part : parts)
+    if (part.size() > kMaxKeyNameLength) return "bad key name";
+  if (parts.size() > kMaxKeyDepth + 1) return "key nested too deep";
+  return nullptr;
 }
 
 // Where the parser's sections and values go.
@@ -269,8 +272,8 @@ class Parser {
     std::string_view path = s.substr(1, close - 1);
     bool remove = !path.empty() && path[0] == '-';
     if (remove) path.remove_prefix(1);
-    if (!valid_key_path(path)) {
-      error(line_no, "bad key name");
+    if (const char* e = key_path_error(path)) {
+      error(line_no, e);
       return;
     }
     sink_.section(path, remove, line_no);

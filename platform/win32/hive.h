@@ -15,6 +15,8 @@ namespace lumatap::hive {
 // Bounds of the platform, and of what a reader accepts from a file.
 inline constexpr std::size_t kMaxKeyNameLength = 255;
 inline constexpr std::size_t kMaxKeyPathLength = 32767;
+// Levels of keys below a root; deeper trees would also write out quadratically.
+inline constexpr std::size_t kMaxKeyDepth = 512;
 inline constexpr std::size_t kMaxValueNameLength = 16383;
 inline constexpr std::size_t kMaxValueSize = 4u << 20;
 inline constexpr std::size_t kMaxHiveFileSize = 256u << 20;

@@ -182,6 +182,13 @@ TEST_P(DamagedHive, SoundKeysReadAndDamageIsReportedByLine) {
 
 const std::string kGood = "[HKEY_LOCAL_MACHINE\\Good]\n\"v\"=\"ok\"\n";
 
+// A path below the root through `levels` keys, each named "k".
+std::string nested_path(std::size_t levels) {
+  std::string path = "k";
+  for (std::size_t i = 1; i < levels; ++i) path += "\\k";
+  return path;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedHive,
     ::testing::Values(Damaged{"unbalanced_quotes", "REGEDIT4\n" + kGood + "\"w\"=\"no end\n", 4},
@@ -205,8 +212,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Damaged{"unknown_form", "REGEDIT4\n" + kGood + "\"w\"=qword:1\n", 4},
                       Damaged{"unknown_escape", "REGEDIT4\n" + kGood + "\"w\"=\"a\\nb\"\n", 4},
                       Damaged{"overlong_key_name",
-                              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n" + kGood, 2}),
+                              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n" + kGood, 2},
+                      // Deeper than the platform nests keys: such trees write out
+                      // quadratically, and every walk over them recurses.
+                      Damaged{"nested_too_deep",
+                              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + nested_path(kMaxKeyDepth + 1) +
+                                  "]\n\"w\"=\"x\"\n" + kGood,
+                              2}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(HiveFormat, KeysNestAsDeepAsThePlatformAllows) {
+  Document doc;
+  Key root =
+      read_tree("REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + nested_path(kMaxKeyDepth) + "]\n\"w\"=\"x\"\n", &doc);
+  EXPECT_EQ(doc.error_count, 0u);
+  const Key* deepest = find_path(root, nested_path(kMaxKeyDepth));
+  ASSERT_NE(deepest, nullptr);
+  ASSERT_NE(deepest->value("w"), nullptr);
+  std::string out;
+  write(root, "HKEY_LOCAL_MACHINE", out);
+  Document again;
+  Key back = read_tree(out, &again);
+  EXPECT_EQ(again.error_count, 0u);
+  EXPECT_TRUE(same_tree(root, back));
+}
 
 TEST(HiveFormat, ContinuationOfADamagedValueIsSkippedWithIt) {
   Document doc;

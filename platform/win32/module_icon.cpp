@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "win32/errors.h"
@@ -226,13 +227,16 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return nullptr;
   }
   auto icon = std::make_unique<lumatap::Icon>();
+  // Each image is copied once: a group may name one image many times, and a
+  // copy for each would let a small module ask for gigabytes.
+  std::set<const Entry*> taken;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* e = &g[6 + i * 14];
     // An image in the group's own language, else by the usual choice.
     const ResId image_id = ResId::of_id(lumatap::u16(e + 12));
     const Entry* image = m->table.find(ResId::of_id(3), image_id, group->language, 0);
     if (!image) image = m->table.find(ResId::of_id(3), image_id, 0, user);
-    if (!image) continue;
+    if (!image || !taken.insert(image).second) continue;
     lumatap::IconImage out;
     out.width = e[0] ? e[0] : 256;
     out.height = e[1] ? e[1] : 256;

@@ -1,5 +1,8 @@
-// A whole PE file through the header, section table and resource directory reader.
+// A whole PE file through the header, section table and resource directory
+// reader. What the reader copies out of the file stays within twice its size
+// (the directory's section, and the data found elsewhere).
 #include <cstdint>
+#include <cstdlib>
 
 #include "win32/pe_resources.h"
 #include "win32/resources.h"
@@ -8,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumatap::rsrc::SpanReader file({data, size});
   lumatap::rsrc::PeResources out;
   if (lumatap::rsrc::read_pe_resources(file, out) != lumatap::rsrc::PeResult::ok) return 0;
+  std::size_t held = 0;
+  for (const auto& bytes : out.storage) held += bytes.size();
+  if (held > 2 * size) std::abort();
   for (const auto& e : out.entries) {
     volatile std::uint8_t sink = e.data.empty() ? 0 : e.data.back();
     (void)sink;

@@ -1,6 +1,8 @@
 #include "win32/pe_resources.h"
 
+#include <map>
 #include <set>
+#include <utility>
 
 namespace lumatap::rsrc {
 
@@ -23,7 +25,7 @@ class DirectoryWalker {
  public:
   DirectoryWalker(std::span<const std::uint8_t> dir, std::uint32_t dir_rva,
                   const std::vector<Section>& sections, const ByteReader& file, PeResources& out)
-      : dir_(dir), dir_rva_(dir_rva), sections_(sections), file_(file), out_(out) {}
+      : dir_(dir), dir_rva_(dir_rva), sections_(sections), file_(file), out_(out), budget_(file.size()) {}
 
   // level 0: types, 1: names, 2: languages, whose entries point at data.
   bool walk(std::uint32_t offset, int level, const ResId& type, const ResId& name,
@@ -79,12 +81,26 @@ class DirectoryWalker {
       if (!s) return false;
       const std::uint64_t in = rva - s->va;
       if (in > s->raw_size || size > s->raw_size - in) return false;
-      auto& buf = out_.storage.emplace_back();
-      if (!file_.read_vector(std::uint64_t{s->raw_offset} + in, size, buf)) return false;
-      e.data = buf;
+      const std::span<const std::uint8_t>* bytes = file_bytes(std::uint64_t{s->raw_offset} + in, size);
+      if (!bytes) return false;
+      e.data = *bytes;
     }
     out_.entries.push_back(std::move(e));
     return true;
+  }
+
+  // A leaf's bytes from the file, read once however many leaves share them.
+  // Copies of ranges that overlap would still add up, so all of them
+  // together may not exceed the file's size: a small file cannot ask for
+  // gigabytes.
+  const std::span<const std::uint8_t>* file_bytes(std::uint64_t offset, std::uint32_t size) {
+    const auto key = std::make_pair(offset, size);
+    if (auto it = copies_.find(key); it != copies_.end()) return &it->second;
+    if (size > budget_) return nullptr;
+    budget_ -= size;
+    auto& buf = out_.storage.emplace_back();
+    if (!file_.read_vector(offset, size, buf)) return nullptr;
+    return &copies_.emplace(key, std::span<const std::uint8_t>(buf)).first->second;
   }
 
   const Section* section_of(std::uint32_t rva) const {
@@ -99,6 +115,8 @@ class DirectoryWalker {
   const ByteReader& file_;
   PeResources& out_;
   std::set<std::uint32_t> visited_;
+  std::map<std::pair<std::uint64_t, std::uint32_t>, std::span<const std::uint8_t>> copies_;
+  std::uint64_t budget_;  // bytes still allowed for copies out of the file
 };
 
 }  // namespace

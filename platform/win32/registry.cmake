@@ -12,4 +12,5 @@ lumatap_test(registry_test
 lumatap_fuzzer(hive_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hive_fuzz.cpp
   LIBS lumatap_win32
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/hive)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/hive
+  MAX_LEN 65536)

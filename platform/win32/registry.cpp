@@ -69,18 +69,21 @@ RefPtr resolve(HKEY key) {
   return h->ref;
 }
 
-// Checks a caller's sub-key path; an empty result names the key itself.
-LONG check_sub_key(LPCSTR sub_key, std::size_t base_length) {
+// Checks a caller's sub-key path below the key at `base`; an empty result
+// names the key itself. What passes here is what the hive file can hold.
+LONG check_sub_key(LPCSTR sub_key, const std::string& base) {
   if (!sub_key) return ERROR_SUCCESS;
   std::size_t n = ::strnlen(sub_key, hive::kMaxKeyPathLength + 1);
-  if (n > hive::kMaxKeyPathLength || n + base_length + 1 > hive::kMaxKeyPathLength + 32)
+  if (n > hive::kMaxKeyPathLength || n + base.size() + 1 > hive::kMaxKeyPathLength + 32)
     return ERROR_INVALID_PARAMETER;
   std::size_t part = 0;
+  std::size_t depth = hive::split_path(base).size();
   for (std::size_t i = 0; i < n; ++i) {
     char c = sub_key[i];
     if (c == '\n') return ERROR_INVALID_PARAMETER;
     part = c == '\\' ? 0 : part + 1;
     if (part > hive::kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+    if (part == 1 && ++depth > hive::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   }
   return ERROR_SUCCESS;
 }
@@ -163,7 +166,7 @@ LONG open_or_create(HKEY key, LPCSTR sub_key, REGSAM sam, bool create, PHKEY res
   RefPtr held = resolve(key);
   if (!held) return ERROR_INVALID_HANDLE;
   const KeyRef& base = *held;
-  if (LONG e = check_sub_key(sub_key, base.path.size())) return e;
+  if (LONG e = check_sub_key(sub_key, base.path)) return e;
   KeyRef ref{base.hive, join(base.path, sub_key), map_access(sam), false, {}};
   bool self = !sub_key || !*sub_key || hive::split_path(sub_key).empty();
   if (self) ref = {base.hive, base.path, map_access(sam), base.root, {}};
@@ -275,7 +278,7 @@ LONG RegSetValueA(HKEY key, LPCSTR sub_key, DWORD type, LPCSTR data, DWORD data_
     RefPtr held = resolve(key);
     if (!held) return ERROR_INVALID_HANDLE;
     const KeyRef& ref = *held;
-    if (LONG e = check_sub_key(sub_key, ref.path.size())) return e;
+    if (LONG e = check_sub_key(sub_key, ref.path)) return e;
     if (!(ref.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::size_t n = ::strnlen(data, hive::kMaxValueSize);
     if (n >= hive::kMaxValueSize) return ERROR_INVALID_PARAMETER;
@@ -299,7 +302,7 @@ LONG RegQueryValueA(HKEY key, LPCSTR sub_key, LPSTR data, PLONG data_size) {
     RefPtr held = resolve(key);
     if (!held) return ERROR_INVALID_HANDLE;
     const KeyRef& ref = *held;
-    if (LONG e = check_sub_key(sub_key, ref.path.size())) return e;
+    if (LONG e = check_sub_key(sub_key, ref.path)) return e;
     return read_key(ref, [&](const Key& root) -> LONG {
       LONG error = ERROR_SUCCESS;
       const Key* k = find_key(root, ref, error);
@@ -344,7 +347,7 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
     RefPtr held = resolve(key);
     if (!held) return ERROR_INVALID_HANDLE;
     const KeyRef& ref = *held;
-    if (LONG e = check_sub_key(sub_key, ref.path.size())) return e;
+    if (LONG e = check_sub_key(sub_key, ref.path)) return e;
     std::string path = join(ref.path, sub_key);
     auto parts = hive::split_path(path);
     auto base_parts = hive::split_path(ref.path);

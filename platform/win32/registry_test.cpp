@@ -418,6 +418,32 @@ TEST_F(Registry, BadArgumentsFailCleanly) {
   EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);  // closed twice
 }
 
+// No call makes a key deeper than the hive file holds, so every key written
+// reads back; the depth counts from the hive's root, not from the handle.
+TEST_F(Registry, KeysNestNoDeeperThanTheHiveFileHolds) {
+  using lumatap::hive::kMaxKeyDepth;
+  auto nested = [](std::size_t levels) {
+    std::string path = "k";
+    for (std::size_t i = 1; i < levels; ++i) path += "\\k";
+    return path;
+  };
+  HKEY out = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, nested(kMaxKeyDepth + 1).c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &out, nullptr),
+            ERROR_INVALID_PARAMETER);
+  HKEY deep = create(HKEY_LOCAL_MACHINE, nested(kMaxKeyDepth - 2).c_str());
+  EXPECT_EQ(RegCreateKeyExA(deep, "a\\b\\c", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueA(deep, "a\\b\\c", REG_SZ, "x", 1), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(out, nullptr);
+  HKEY deepest = create(deep, "a\\b");
+  set(deepest, "v", REG_SZ, "x\0"s);
+  RegCloseKey(deepest);
+  RegCloseKey(deep);
+  EXPECT_EQ(lumatap::hive::parse(file_text(system_reg())).error_count, 0u);
+  EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, (nested(kMaxKeyDepth - 2) + "\\a\\b").c_str(), "v"), "x\0"s);
+}
+
 TEST_F(Registry, ReadersSeeAnotherProgramsChangeOnTheNextRead) {
   HKEY k = create(HKEY_LOCAL_MACHINE, kConfigure);
   set(k, "Machine Type", REG_SZ, "aaaa\0"s);

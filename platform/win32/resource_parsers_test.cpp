@@ -3,6 +3,7 @@
 // language choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -192,13 +193,20 @@ Bytes sample_directory() {
   return d;
 }
 
-Bytes make_pe(bool plus, const Bytes& rsrc, std::uint32_t dir_rva = kRsrcRva) {
+// Sections after .rsrc: where they say their bytes are, whatever the file holds.
+struct MoreSection {
+  std::uint32_t rva, raw_offset, raw_size;
+};
+
+// The file: headers, `rsrc` at 0x200 as section .rsrc, then `tail`.
+Bytes make_pe(bool plus, const Bytes& rsrc, std::uint32_t dir_rva = kRsrcRva,
+              const std::vector<MoreSection>& more = {}, const Bytes& tail = {}) {
   Bytes f(0x200);
   f[0] = 'M', f[1] = 'Z';
   put32(f, 0x3C, 0x40);
   put32(f, 0x40, 0x00004550);
   put16(f, 0x44, plus ? 0x8664 : 0x014C);
-  put16(f, 0x46, 1);
+  put16(f, 0x46, static_cast<std::uint32_t>(1 + more.size()));
   const std::uint32_t opt_size = plus ? 240 : 224;
   put16(f, 0x54, opt_size);
   const std::size_t opt = 0x58;
@@ -213,7 +221,16 @@ Bytes make_pe(bool plus, const Bytes& rsrc, std::uint32_t dir_rva = kRsrcRva) {
   put32(f, sec + 12, kRsrcRva);
   put32(f, sec + 16, static_cast<std::uint32_t>(rsrc.size()));
   put32(f, sec + 20, 0x200);
+  for (std::size_t i = 0; i < more.size(); ++i) {
+    const std::size_t at = sec + 40 * (i + 1);
+    put32(f, at + 8, more[i].raw_size);
+    put32(f, at + 12, more[i].rva);
+    put32(f, at + 16, more[i].raw_size);
+    put32(f, at + 20, more[i].raw_offset);
+  }
+  f.resize(0x200);  // the section table must stay inside the headers
   f.insert(f.end(), rsrc.begin(), rsrc.end());
+  f.insert(f.end(), tail.begin(), tail.end());
   return f;
 }
 
@@ -288,10 +305,67 @@ TEST(PeResources, DamagedDirectoriesFail) {
     EXPECT_NE(read(Bytes(good.begin(), good.begin() + n), out), PeResult::ok) << n;
 }
 
+// One type and name whose languages take turns among data entries at the end
+// of the directory, one for each of `data_rvas`, each of `size` bytes.
+Bytes shared_data_directory(const std::vector<std::uint32_t>& data_rvas, std::uint32_t languages,
+                            std::uint32_t size) {
+  const std::uint32_t leaves = 0x30 + 16 + 8 * languages;
+  Bytes d(leaves + 16 * data_rvas.size());
+  put16(d, 0x0E, 1);
+  put32(d, 0x10, 10);
+  put32(d, 0x14, 0x80000000u | 0x18);
+  put16(d, 0x18 + 0x0E, 1);
+  put32(d, 0x18 + 0x10, 1);
+  put32(d, 0x18 + 0x14, 0x80000000u | 0x30);
+  put16(d, 0x30 + 0x0E, languages);
+  for (std::uint32_t i = 0; i < languages; ++i) {
+    put32(d, 0x40 + 8 * i, i + 1);
+    put32(d, 0x44 + 8 * i, leaves + 16 * static_cast<std::uint32_t>(i % data_rvas.size()));
+  }
+  for (std::size_t i = 0; i < data_rvas.size(); ++i) {
+    put32(d, leaves + 16 * i, data_rvas[i]);
+    put32(d, leaves + 16 * i + 4, size);
+  }
+  return d;
+}
+
+std::size_t bytes_held(const PeResources& r) {
+  std::size_t n = 0;
+  for (const auto& s : r.storage) n += s.size();
+  return n;
+}
+
+// Data outside the resource section is read from its own section, once for
+// all the entries that share it; what the reader holds stays within the
+// file's size.
+TEST(PeResources, DataInAnotherSectionIsReadOnceForAllItsEntries) {
+  constexpr std::uint32_t kDataRva = 0x8000, kLanguages = 1000, kSize = 0x2000;
+  Bytes payload(kSize);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  auto with_data = [&](const Bytes& d) {
+    const auto data_at = static_cast<std::uint32_t>(0x200 + d.size());
+    return make_pe(true, d, kRsrcRva, {{kDataRva, data_at, kSize}}, payload);
+  };
+
+  const Bytes file = with_data(shared_data_directory({kDataRva}, kLanguages, kSize));
+  PeResources out;
+  ASSERT_EQ(read(file, out), PeResult::ok);
+  ASSERT_EQ(out.entries.size(), kLanguages);
+  for (const Entry& e : out.entries) ASSERT_TRUE(std::ranges::equal(e.data, payload)) << e.language;
+  EXPECT_LE(bytes_held(out), file.size());
+
+  // Entries whose data overlap, each a little further on, would add up to
+  // many times the file: refused as damaged.
+  std::vector<std::uint32_t> staggered;
+  for (std::uint32_t i = 0; i < 16; ++i) staggered.push_back(kDataRva + i);
+  EXPECT_EQ(read(with_data(shared_data_directory(staggered, 16, kSize / 2)), out), PeResult::damaged);
+  EXPECT_TRUE(out.entries.empty());
+}
+
 // ---- ELF section tables ----
 
-// Sections: null, .shstrtab, .rsrc (holding "RSRC"), .bss named .rsrc too.
-Bytes make_elf(bool is64) {
+// Sections: null, .shstrtab, .rsrc (holding `rsrc`), .bss named .rsrc too.
+Bytes make_elf(bool is64, const Bytes& rsrc = {'R', 'S', 'R', 'C'}) {
   const std::size_t eh = is64 ? 64 : 52, ent = is64 ? 64 : 40;
   Bytes f(eh);
   f[0] = 0x7F, f[1] = 'E', f[2] = 'L', f[3] = 'F', f[4] = is64 ? 2 : 1, f[5] = 1, f[6] = 1;
@@ -299,7 +373,7 @@ Bytes make_elf(bool is64) {
   const std::size_t names_at = f.size();
   f.insert(f.end(), names.begin(), names.end());
   const std::size_t data_at = f.size();
-  f.insert(f.end(), {'R', 'S', 'R', 'C'});
+  f.insert(f.end(), rsrc.begin(), rsrc.end());
   while (f.size() % 8) f.push_back(0);
   const std::size_t table = f.size();
   f.resize(table + 4 * ent);
@@ -317,7 +391,7 @@ Bytes make_elf(bool is64) {
   };
   section(1, 1, 3, names_at, names.size());
   section(2, 11, 8, 0, 100);  // a .rsrc without file bytes is not the one
-  section(3, 11, 1, data_at, 4);
+  section(3, 11, 1, data_at, rsrc.size());
   if (is64) {
     put64(f, 0x28, table);
     put16(f, 0x3A, ent), put16(f, 0x3C, 4), put16(f, 0x3E, 1);
@@ -374,6 +448,35 @@ TEST(ElfSections, DamagedTablesFail) {
     std::optional<FileRange> range;
     EXPECT_NE(find_elf_section(reader, ".rsrc", range), ElfResult::ok) << n;
   }
+}
+
+// ---- group icons ----
+
+// A group naming one image many times holds it once; a copy for each naming
+// would let a small module ask for gigabytes.
+TEST(GroupIcons, AnImageNamedManyTimesIsCopiedOnce) {
+  constexpr std::size_t kNamings = 500;
+  const std::string image(0x1000, '\x5A');
+  std::string group(6 + 14 * kNamings, '\0');
+  group[2] = 1;  // icons
+  group[4] = static_cast<char>(kNamings & 0xFF), group[5] = static_cast<char>(kNamings >> 8);
+  for (std::size_t i = 0; i < kNamings; ++i) {
+    group[6 + 14 * i] = group[7 + 14 * i] = 32;
+    group[18 + 14 * i] = 1;  // image id 1
+  }
+  const Bytes elf = make_elf(true, res_stream({res_entry(u"", 3, u"", 1, 0x0409, image),
+                                               res_entry(u"", 14, u"", 1, 0x0409, group)}));
+  const std::string path = ::testing::TempDir() + "/one-image-many-times.so";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(elf.data()), elf.size());
+  HMODULE m = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  HICON icon = LoadIconA(m, MAKEINTRESOURCEA(1));
+  ASSERT_NE(icon, nullptr);
+  const auto* images = lumatap::icon_images(icon);
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->size(), 1u);
+  EXPECT_EQ(images->front().bytes.size(), image.size());
+  EXPECT_TRUE(FreeLibrary(m));
 }
 
 }  // namespace

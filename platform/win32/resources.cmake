@@ -16,7 +16,8 @@ foreach(parser res pe elf)
   lumatap_fuzzer(${parser}_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${parser}_fuzz.cpp
     LIBS lumatap_win32
-    CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/${parser})
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/${parser}
+    MAX_LEN 65536)
 endforeach()
 
 # Tests: a program carrying lumatest.rc in its own .rsrc section, and

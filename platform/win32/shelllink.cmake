@@ -12,4 +12,5 @@ target_compile_definitions(lumatap_shelllink_format_test PRIVATE
 lumatap_fuzzer(lumatap_shelllink_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shelllink_fuzz.cpp
   LIBS lumatap_win32
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/lnk)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/lnk
+  MAX_LEN 65536)

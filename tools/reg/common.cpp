@@ -32,11 +32,16 @@ bool parse_key(const std::string& text, hs::KeyLocation& out) {
     fail("key name too long");
     return false;
   }
-  for (auto part : lumatap::hive::split_path(out.path)) {
+  auto parts = lumatap::hive::split_path(out.path);
+  for (auto part : parts) {
     if (part.size() > lumatap::hive::kMaxKeyNameLength) {
       fail("key name component longer than 255 characters");
       return false;
     }
+  }
+  if (parts.size() > lumatap::hive::kMaxKeyDepth) {
+    fail("key nested deeper than 512 levels");
+    return false;
   }
   return true;
 }

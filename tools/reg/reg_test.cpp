@@ -157,6 +157,8 @@ TEST_F(RegTool, QueryListsValuesThenSubKeysAndRecurses) {
 
 TEST_F(RegTool, BadArgumentsAndMissingKeysFailWithAMessage) {
   ASSERT_EQ(reg({"add", kKey, "/v", "x", "/d", "1"}).code, 0);
+  std::string too_deep = "HKLM";  // deeper than the hive file holds
+  for (std::size_t i = 0; i <= lumatap::hive::kMaxKeyDepth; ++i) too_deep += "\\k";
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"frobnicate"},
@@ -170,6 +172,7 @@ TEST_F(RegTool, BadArgumentsAndMissingKeysFailWithAMessage) {
       {"add", kKey, "/v"},
       {"add", kKey, "/v", "a", "/ve"},
       {"add", "HKLM\\" + std::string(256, 'k')},
+      {"add", too_deep},
       {"query", "HKLM\\Software\\Nowhere"},
       {"query", kKey, "/v", "nothing"},
       {"delete", "HKLM\\Software\\Nowhere", "/f"},

@@ -30,13 +30,19 @@ bool checksum_ok(Bytes b) {
 }
 
 // The entry point structures are at most 32 bytes; a longer stated length
-// would make the checksum cover bytes that are not part of it.
+// would make the checksum cover bytes that are not part of it, a shorter one
+// would leave fields unchecked (down to none at all for length 0). Some old
+// firmware states 0x1E for the 0x1F bytes of "_SM_", whose last byte the
+// "_DMI_" checksum covers anyway.
 constexpr std::size_t kMaxEntryLength = 0x20;
+constexpr std::size_t kV3Length = 0x18;
+constexpr std::size_t kMinV2Length = 0x1E;
 
 std::optional<EntryPoint> parse_v3(Bytes b) {
-  if (b.size() < 0x18) return std::nullopt;
+  if (b.size() < kV3Length) return std::nullopt;
   std::size_t length = b[0x06];
-  if (length > kMaxEntryLength || length > b.size() || !checksum_ok(b.first(length))) return std::nullopt;
+  if (length < kV3Length || length > kMaxEntryLength || length > b.size() || !checksum_ok(b.first(length)))
+    return std::nullopt;
   EntryPoint ep;
   ep.kind = EntryPoint::Kind::V3;
   ep.major = b[0x07];
@@ -62,7 +68,8 @@ std::optional<EntryPoint> parse_dmi(Bytes b) {
 std::optional<EntryPoint> parse_v2(Bytes b) {
   if (b.size() < 0x1F) return std::nullopt;
   std::size_t length = b[0x05];
-  if (length > kMaxEntryLength || length > b.size() || !checksum_ok(b.first(length))) return std::nullopt;
+  if (length < kMinV2Length || length > kMaxEntryLength || length > b.size() || !checksum_ok(b.first(length)))
+    return std::nullopt;
   auto ep = parse_dmi(b.subspan(0x10));
   if (!ep) return std::nullopt;
   ep->kind = EntryPoint::Kind::V2;

@@ -32,6 +32,16 @@ TEST(Smbq32EntryPoint, ReadsEachKind) {
   }
 }
 
+// States `length` at `length_at` and keeps the checksum at `sum_at` right
+// over that many bytes.
+void restate_length(Bytes& b, std::size_t length_at, std::size_t sum_at, std::uint8_t length) {
+  b[length_at] = length;
+  b[sum_at] = 0;
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + b[i]);
+  b[sum_at] = static_cast<std::uint8_t>(-sum);
+}
+
 TEST(Smbq32EntryPoint, RejectsDamage) {
   struct Case {
     const char* name;
@@ -47,6 +57,10 @@ TEST(Smbq32EntryPoint, RejectsDamage) {
          b[0x05] -= 0x10;
          b.resize(0x40, 0);
        }},
+      // A length short of the fields leaves them out of the checksum.
+      {"v3 length zero", Entry::V3, [](Bytes& b) { b[0x06] = 0; }},
+      {"v3 length short of its fields", Entry::V3, [](Bytes& b) { restate_length(b, 0x06, 0x05, 0x10); }},
+      {"v2 length short of its fields", Entry::V2, [](Bytes& b) { restate_length(b, 0x05, 0x04, 0x10); }},
       {"v3 length past the buffer", Entry::V3,
        [](Bytes& b) {
          b[0x06] += 1;
@@ -75,6 +89,15 @@ TEST(Smbq32EntryPoint, RejectsDamage) {
     EXPECT_FALSE(parse_entry_point(b));
   }
   EXPECT_FALSE(parse_entry_point({}));
+}
+
+// Some old firmware states 0x1E for the 0x1F bytes of "_SM_".
+TEST(Smbq32EntryPoint, V2StatedOneByteShortStillReads) {
+  Bytes b = entry_point(Entry::V2, 0x1000, 0x100, 3);
+  restate_length(b, 0x05, 0x04, 0x1E);
+  auto ep = parse_entry_point(b);
+  ASSERT_TRUE(ep);
+  EXPECT_EQ(ep->table_address, 0x1000u);
 }
 
 TEST(Smbq32Table, FirstStructureOfEachTypeCounts) {
