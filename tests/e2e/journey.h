@@ -14,6 +14,11 @@
 
 namespace lumatap::e2e {
 
+// Script expressions the journeys read in the lower frame.
+inline std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
+inline std::string Disabled(const std::string& id) { return "document.getElementById('" + id + "').disabled"; }
+inline constexpr const char* kSelected = "top.buttonPanel.lastclickedbutton.id";
+
 // Output of a shell command (stderr dropped).
 std::string capture(const std::string& command);
 std::string read_file(const std::filesystem::path& p);

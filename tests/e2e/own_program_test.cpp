@@ -12,8 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
-std::string Disabled(const std::string& id) { return "document.getElementById('" + id + "').disabled"; }
 // The row of `tree` showing `text`.
 std::string Row(const std::string& tree, const std::string& text) {
   return "Array.prototype.find.call(document.querySelectorAll('#" + tree + " [role=treeitem]'), "
@@ -25,7 +23,7 @@ class OwnProgram : public Journey {
   void Open() {
     Start();
     ClickPanel("launch");
-    ASSERT_TRUE(WaitFor("top.buttonPanel.lastclickedbutton.id", "launch"));
+    ASSERT_TRUE(WaitFor(kSelected, "launch"));
     Click("#btnProg");
     ASSERT_TRUE(WaitForPage("ChooseNewProg.htm"));
     Click("#btnOwn");

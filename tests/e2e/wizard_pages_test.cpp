@@ -12,8 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kSelected = "top.buttonPanel.lastclickedbutton.id";
-
 struct Step {
   const char* click;
   const char* page;  // the page it leads to, "" when it stays
@@ -139,8 +137,6 @@ TEST_F(Portal, OkStartsTheButtonsConfigurationProgramAndEnds) {
 
 
 using WizardEverywhere = Journey;
-
-std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
 
 // The website wizard on the mail button of each machine's panel.
 TEST_F(WizardEverywhere, TypedAddressOnEachMachineType) {

@@ -11,9 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
-std::string Disabled(const std::string& id) { return "document.getElementById('" + id + "').disabled"; }
-const char* const kSelected = "top.buttonPanel.lastclickedbutton.id";
 std::string Tooltip(const std::string& button) {
   return "top.buttonPanel.document.getElementById('" + button + "').title";
 }
