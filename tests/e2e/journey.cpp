@@ -191,7 +191,12 @@ bool Journey::WaitFor(const std::string& expression, const std::string& wanted, 
 }
 
 bool Journey::WaitForPage(const std::string& page) {
-  return WaitFor("document.readyState == 'complete' ? location.pathname.replace(/^.*\\//, '') : ''", page);
+  // And the window fitted to it: a click before the fit may land on what the
+  // page shows after it, as no user's would.
+  return WaitFor(
+      "document.readyState == 'complete' && document.documentElement.scrollHeight <= innerHeight ? "
+      "location.pathname.replace(/^.*\\//, '') : ''",
+      page);
 }
 
 void Journey::Click(const std::string& css) {

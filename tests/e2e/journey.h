@@ -50,7 +50,8 @@ class Journey : public ::testing::Test {
   // Waits until expression, in the current frame, gives wanted.
   bool WaitFor(const std::string& expression, const std::string& wanted,
                std::chrono::seconds within = std::chrono::seconds(20));
-  // Waits until the lower frame shows page (a file name) and it has loaded.
+  // Waits until the lower frame shows page (a file name), it has loaded and
+  // the window has been fitted to it.
   bool WaitForPage(const std::string& page);
   // Real clicks and typing in the lower frame.
   void Click(const std::string& css);
