@@ -32,9 +32,10 @@ lumatap_fuzzer(dialog_template_fuzz
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/dialog)
 
 # Dialogs, controls, menus and message boxes on a private X display.
+pkg_check_modules(WINDOW_TEST_X11 REQUIRED IMPORTED_TARGET x11)
 lumatap_test(window_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
-  LIBS lumatap_win32 lumatap_testsupport PkgConfig::GTK3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/window_test_display.cpp
+  LIBS lumatap_win32 lumatap_testsupport PkgConfig::GTK3 PkgConfig::WINDOW_TEST_X11
   LABELS gui)
 if(COMMAND lumatap_add_resources)
   lumatap_add_resources(window_test window_test.rc DEPENDS testdata/resources/lumatest.ico)

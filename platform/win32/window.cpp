@@ -290,14 +290,60 @@ HWND active_window() {
 }
 void set_active_window(HWND hwnd) { active_top = hwnd; }
 
+namespace {
+
+// A mapped window's rectangle goes to the display in one configure request of
+// our own. GTK sends a move at once but a resize only from its next frame's
+// layout, and forcing that layout from here is not safe: it freezes the frame
+// clock until the display answers, and outside the clock's own cycle that can
+// be while GDK holds back events (from the clock's flush step to its paint
+// step), so the answer is never read and the window stops for good. GTK takes
+// the answer to our request as a change made by someone else and lays the
+// window out at that size.
+gboolean send_top_geometry(gpointer data) {
+  Window* w = find(static_cast<HWND>(data));
+  if (!w || !w->geometry_queued) return G_SOURCE_REMOVE;
+  w->geometry_queued = false;
+  GdkWindow* own = gtk_widget_get_mapped(w->widget) ? gtk_widget_get_window(w->widget) : nullptr;
+  if (!own) return G_SOURCE_REMOVE;
+  int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+  int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+  if (width != gdk_window_get_width(own) || height != gdk_window_get_height(own)) {
+    // A window manager holds a fixed-size window to its size hints: they
+    // must allow the new size before the request reaches it.
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    hints.win_gravity = gtk_window_get_gravity(GTK_WINDOW(w->widget));
+    gdk_window_set_geometry_hints(
+        own, &hints,
+        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_WIN_GRAVITY));
+  }
+  gdk_window_move_resize(own, w->rect.left, w->rect.top, width, height);
+  gdk_display_flush(gdk_window_get_display(own));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 void apply_top_geometry(Window* w) {
   int width = std::max<LONG>(0, w->rect.right - w->rect.left);
   int height = std::max<LONG>(0, w->rect.bottom - w->rect.top);
   int client_h = std::max(0, height - w->caption_h);
   gtk_widget_set_size_request(w->client, width, client_h);
   gtk_layout_set_size(GTK_LAYOUT(w->client), width, client_h);
-  gtk_window_move(GTK_WINDOW(w->widget), w->rect.left, w->rect.top);
+  // The size GTK asks for itself at its next layout stays the same as ours.
   gtk_window_resize(GTK_WINDOW(w->widget), std::max(1, width), std::max(1, height));
+  if (!gtk_widget_get_mapped(w->widget)) {
+    gtk_window_move(GTK_WINDOW(w->widget), w->rect.left, w->rect.top);
+    return;
+  }
+  // Sent from the next round of the loop, so that a size and then a position
+  // set in one go (a fit, then centring) reach the display together.
+  if (!w->geometry_queued) {
+    w->geometry_queued = true;
+    g_idle_add_full(G_PRIORITY_HIGH, send_top_geometry, w->hwnd, nullptr);
+  }
 }
 
 HWND create_top(const std::string& class_name, const std::string& text, DWORD style, DWORD ex_style,

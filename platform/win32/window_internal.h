@@ -59,6 +59,7 @@ struct Window {
   GtkWidget* blocker = nullptr;  // swallows input while the window is disabled
   int caption_h = 0;
   bool accept_wm_moves = false;
+  bool geometry_queued = false;  // a mapped window's rectangle waits for send_top_geometry
   HICON icon_big = nullptr;
   HICON icon_small = nullptr;
   HMENU system_menu = nullptr;

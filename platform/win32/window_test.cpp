@@ -24,6 +24,7 @@
 #include "win32/message_box.h"
 #include "win32/resources.h"
 #include "win32/window_gtk.h"
+#include "win32/window_test_display.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -479,6 +480,122 @@ TEST_F(DialogTest, SetWindowPosAndTheRectangles) {
   lumatap::win32::center_in_work_area(dialog_);
   GetWindowRect(dialog_, &w);
   EXPECT_EQ(w.top, 0);
+}
+
+bool allocated_to(HWND top, int width, int height) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget_of(top), &a);
+  GtkAllocation c;
+  gtk_widget_get_allocation(client_widget_of(top), &c);
+  return a.width == width && a.height == height && c.height == height - caption_height();
+}
+
+// A new size, a new position or both, asked for the way the browser dialog's
+// fit does it (the size, then the position), reach the display as one
+// request, sizes allowed by the hints a window manager goes by, in the loop's
+// next round and so before GTK's next frame; GTK then lays the window out at
+// that size.
+TEST_F(DialogTest, ARefitReachesTheDisplayInOneRequestBeforeTheNextFrame) {
+  struct Case {
+    const char* name;
+    int dx, dy, dheight;
+  };
+  const Case cases[] = {
+      {"taller and moved up", 0, -40, 80},
+      {"shorter and moved down", 0, 30, -60},
+      {"only taller", 0, 0, 50},
+      {"only moved", 25, 15, 0},
+  };
+  DisplayWatch watch(gtk_widget_get_window(widget_of(dialog_)));
+  ASSERT_TRUE(watch.ok());
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget_of(dialog_));
+  ASSERT_TRUE(clock);
+  int layouts = 0;
+  gulong id = g_signal_connect(clock, "layout",
+                               G_CALLBACK(+[](GdkFrameClock*, gpointer data) { ++*static_cast<int*>(data); }),
+                               &layouts);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECT r;
+    GetWindowRect(dialog_, &r);
+    const ScreenGeometry before{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    const ScreenGeometry want{before.x + c.dx, before.y + c.dy, before.width, before.height + c.dheight};
+    ASSERT_EQ(watch.now(), before);
+    watch.configures();
+    layouts = 0;
+    if (c.dheight) SetWindowPos(dialog_, nullptr, 0, 0, want.width, want.height, SWP_NOZORDER | SWP_NOMOVE);
+    if (c.dx || c.dy) SetWindowPos(dialog_, nullptr, want.x, want.y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    // Rounds of the loop, each followed by a round trip of the layer's own
+    // connection, which the display then has served up to there.
+    for (int i = 0; i < 10; ++i) {
+      gdk_display_sync(gdk_display_get_default());
+      if (watch.now() == want) break;
+      g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(watch.now(), want);
+    EXPECT_TRUE(watch.size_fixed_at(want.width, want.height));
+    ASSERT_TRUE(pump_until(dialog_, [&] { return allocated_to(dialog_, want.width, want.height); }));
+    EXPECT_EQ(watch.now(), want);
+    auto seen = watch.configures();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], want);
+  }
+  g_signal_handler_disconnect(clock, id);
+}
+
+// A refit that comes while GDK holds back the display's events (between the
+// frame clock's flush and paint steps, where the browser's messages come in)
+// must not stop the window: the display's answer is still read, the window is
+// laid out at its new size and goes on painting.
+TEST_F(DialogTest, ARefitBetweenTheFrameClocksStepsDoesNotStopTheWindow) {
+  DisplayWatch watch(gtk_widget_get_window(widget_of(dialog_)));
+  ASSERT_TRUE(watch.ok());
+  GtkWidget* top = widget_of(dialog_);
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(top);
+  ASSERT_TRUE(clock);
+  RECT r;
+  GetWindowRect(dialog_, &r);
+  struct Refit {
+    HWND dialog;
+    RECT to;
+    bool asked = false, done = false;
+    int paints = 0;
+  } refit{dialog_, RECT{r.left, r.top - 30, r.right, r.bottom + 30}};
+  gulong flush = g_signal_connect(clock, "flush-events", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                    auto* f = static_cast<Refit*>(data);
+                                    if (f->asked) return;
+                                    f->asked = true;
+                                    // Where a message of the web process is handled.
+                                    g_idle_add_full(
+                                        G_PRIORITY_DEFAULT,
+                                        +[](gpointer d) -> gboolean {
+                                          auto* g = static_cast<Refit*>(d);
+                                          SetWindowPos(g->dialog, nullptr, 0, 0, g->to.right - g->to.left,
+                                                       g->to.bottom - g->to.top, SWP_NOZORDER | SWP_NOMOVE);
+                                          SetWindowPos(g->dialog, nullptr, g->to.left, g->to.top, 0, 0,
+                                                       SWP_NOZORDER | SWP_NOSIZE);
+                                          g->done = true;
+                                          return G_SOURCE_REMOVE;
+                                        },
+                                        f, nullptr);
+                                  }),
+                                  &refit);
+  gulong paint = g_signal_connect(
+      clock, "after-paint",
+      G_CALLBACK(+[](GdkFrameClock*, gpointer data) { ++static_cast<Refit*>(data)->paints; }), &refit);
+  // What pointer motion does: GDK compresses it up to the next frame, and
+  // holds back events from the flush step to the paint step.
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+  const int width = r.right - r.left, height = r.bottom - r.top + 60;
+  ASSERT_TRUE(pump_until(dialog_, [&] { return refit.done; }));
+  EXPECT_TRUE(pump_until(dialog_, [&] { return allocated_to(dialog_, width, height); }));
+  EXPECT_EQ(watch.now(), (ScreenGeometry{r.left, r.top - 30, width, height}));
+  int paints = refit.paints;
+  gtk_widget_queue_draw(top);
+  EXPECT_TRUE(pump_until(dialog_, [&] { return refit.paints > paints; }));
+  g_signal_handler_disconnect(clock, flush);
+  g_signal_handler_disconnect(clock, paint);
 }
 
 TEST_F(DialogTest, MinimisedWindowPaintsItsIcon) {
