@@ -57,7 +57,8 @@ class BriskletProgram : public ProgramTest {
     while (std::chrono::steady_clock::now() < end) {
       std::string out = Capture(
           "DISPLAY=" + host_test::display().name() +
-          " xdotool search --name 'Ketrel Lumatap Button Settings' getwindowgeometry --shell 2>/dev/null");
+          " xdotool search --onlyvisible --name 'Ketrel Lumatap Button Settings' getwindowgeometry --shell "
+          "2>/dev/null");
       Geometry found;
       std::istringstream lines(out);
       std::string line;
@@ -120,11 +121,12 @@ TEST_F(BriskletProgram, StartUpFailuresShowTheirMessage) {
       std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ReadFile(log_), std::string(c.line) + "\n") << c.env;
     std::this_thread::sleep_for(500ms);
+    // The box stands alone: the main window is never shown.
+    Geometry g;
+    EXPECT_FALSE(WindowOf(g, 0, 1s)) << c.env << ": the main window showed";
     // OK (Enter) ends the box, and with it the program.
     std::system(("DISPLAY=" + host_test::display().name() + " xdotool key Return").c_str());
     EXPECT_TRUE(Ends(10s)) << c.env;
-    Geometry g;
-    EXPECT_FALSE(WindowOf(g, 0, 1s)) << c.env << ": the main window showed";
   }
 }
 
