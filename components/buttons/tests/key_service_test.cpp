@@ -39,12 +39,29 @@ std::string read_line(int fd, int timeout_ms = 1000) {
   }
 }
 
+// A fresh folder for the service's socket, "" when none could be made.
+std::string make_socket_dir() {
+  char tmpl[] = "/tmp/lumatap-keyd-XXXXXX";
+  return ::mkdtemp(tmpl) ? tmpl : "";
+}
+
+// A client connected to the socket at path (-1 and a failure when refused).
+int connect_to(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  ADD_FAILURE() << "cannot connect to " << path;
+  ::close(fd);
+  return -1;
+}
+
 class KeyServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-keyd-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = make_socket_dir();
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/keyd.socket";
     service_ = std::make_unique<KeyService>(
         [this](int id, const std::string& path) {
@@ -68,14 +85,7 @@ class KeyServiceTest : public ::testing::Test {
     service_.reset();
     std::filesystem::remove_all(dir_);
   }
-  int connect_client() {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    return fd;
-  }
+  int connect_client() { return connect_to(path_); }
   static void send(int fd, const std::string& text) { ASSERT_TRUE(send_all(fd, text)); }
   std::string press(int id) {
     int fd = connect_client();
@@ -181,9 +191,8 @@ TEST_F(KeyServiceTest, ASecondServiceDoesNotTakeOver) {
 class KeyServiceRound : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-keyd-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = make_socket_dir();
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/keyd.socket";
     ASSERT_EQ(::pipe2(keys_, O_CLOEXEC | O_NONBLOCK), 0);
     service_ = std::make_unique<KeyService>(
@@ -216,11 +225,8 @@ class KeyServiceRound : public ::testing::Test {
 };
 
 TEST_F(KeyServiceRound, AKeyPressedAfterARequestFindsItDone) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
-  int advisor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(::connect(advisor, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int advisor = connect_to(path_);
+  ASSERT_GE(advisor, 0);
   ASSERT_TRUE(service_->run_once(1000));
   ASSERT_EQ(service_->client_count(), 1u);
 
