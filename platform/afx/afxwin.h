@@ -5,13 +5,7 @@
 #include "afx/cmdtarget.h"
 #include "afx/exceptions.h"
 #include "afx/object.h"
-#include "afx/winapp.h"
-#include "com/com.h"
-
-// The window and control-container parts of the library, when built.
-#if __has_include("afx/window.h")
-#include "afx/window.h"
-#endif
-#if __has_include("afx/occ.h")
 #include "afx/occ.h"
-#endif
+#include "afx/winapp.h"
+#include "afx/window.h"
+#include "com/com.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "afx/winapp.h"
+#include "afx/window.h"
 #include "win32/files.h"
 #include "win32/messages.h"
 #include "win32/paths.h"
@@ -23,14 +24,7 @@
 #include "win32/window.h"
 #include "win32/window_gtk.h"
 
-#if __has_include("afx/window.h")
-#include "afx/window.h"
-#define LUMATAP_FILEDIALOG_HAS_CWND 1
-#endif
-
 namespace {
-
-DWORD g_last_error = 0;
 
 // A filter list is at most this long; anything after is not read.
 constexpr size_t kMaxFilterBytes = 64 * 1024;
@@ -194,13 +188,10 @@ std::optional<std::string> finish_choice(const OPENFILENAMEA& ofn, const std::st
 }
 
 BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
-  g_last_error = 0;
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
-    g_last_error = CDERR_INITIALIZATION;
     return FALSE;
   }
   if (!gtk_init_check(nullptr, nullptr)) {
-    g_last_error = CDERR_DIALOGFAILURE;
     return FALSE;
   }
   HWND owner = top_level(ofn->hwndOwner);
@@ -215,7 +206,6 @@ BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
       title.c_str(), parent, open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
       GTK_RESPONSE_CANCEL, open ? "_Open" : "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   if (!dialog) {
-    g_last_error = CDERR_DIALOGFAILURE;
     return FALSE;
   }
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -302,7 +292,6 @@ BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
     auto dos = finish_choice(*ofn, unix_path, open);
     if (!dos) continue;  // must exist: the dialog stays open
     if (dos->size() + 1 > ofn->nMaxFile) {
-      g_last_error = FNERR_BUFFERTOOSMALL;
       if (ofn->nMaxFile >= 2) {  // the size needed, as the platform reports it
         WORD needed = static_cast<WORD>(dos->size() + 1 > 0xFFFF ? 0xFFFF : dos->size() + 1);
         std::memcpy(ofn->lpstrFile, &needed, sizeof needed);
@@ -334,20 +323,14 @@ BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
 }
 
 HWND owner_of(CWnd* parent) {
-#ifdef LUMATAP_FILEDIALOG_HAS_CWND
   CWnd* wnd = parent ? parent : AfxGetMainWnd();
   return wnd ? wnd->GetSafeHwnd() : nullptr;
-#else
-  (void)parent;
-  return nullptr;
-#endif
 }
 
 }  // namespace
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return run_dialog(ofn, true); }
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return run_dialog(ofn, false); }
-DWORD CommDlgExtendedError() { return g_last_error; }
 
 IMPLEMENT_DYNAMIC(CFileDialog, CCmdTarget)
 

@@ -21,11 +21,6 @@ class CWnd;
 #define OFN_NODEREFERENCELINKS 0x00100000
 #define OFN_ENABLESIZING 0x00800000
 
-// CommDlgExtendedError.
-#define CDERR_DIALOGFAILURE 0xFFFF
-#define CDERR_INITIALIZATION 0x0002
-#define FNERR_BUFFERTOOSMALL 0x3003
-
 struct OPENFILENAMEA {
   DWORD lStructSize;
   HWND hwndOwner;
@@ -51,10 +46,9 @@ struct OPENFILENAMEA {
 using LPOPENFILENAMEA = OPENFILENAMEA*;
 
 // Modal over hwndOwner, which is disabled while the dialog is open. TRUE when
-// the user chose a file; FALSE on cancel (CommDlgExtendedError 0) or failure.
+// the user chose a file; FALSE on cancel or failure.
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn);
-DWORD CommDlgExtendedError();
 
 class CFileDialog : public CCmdTarget {
   DECLARE_DYNAMIC(CFileDialog)

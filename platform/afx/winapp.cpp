@@ -179,7 +179,6 @@ CWnd* AfxGetMainWnd() { return the_app ? the_app->m_pMainWnd : nullptr; }
 LPCTSTR AfxGetAppName() { return the_app ? the_app->m_pszAppName : nullptr; }
 HINSTANCE AfxGetInstanceHandle() { return the_app ? the_app->m_hInstance : nullptr; }
 HINSTANCE AfxGetResourceHandle() { return resource_handle ? resource_handle : AfxGetInstanceHandle(); }
-void AfxSetResourceHandle(HINSTANCE instance) { resource_handle = instance; }
 
 namespace lumatap::afx {
 

@@ -101,7 +101,6 @@ CWnd* AfxGetMainWnd();
 LPCTSTR AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE instance);
 
 // A message box of a string resource / of a text, captioned with the
 // application's name. Defined by the window layer.

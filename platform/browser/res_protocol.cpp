@@ -77,8 +77,4 @@ std::optional<ResContent> load_res(const ResUrl& url, LANGID language) {
   return ResContent{data->bytes, res_content_type(url.name, data->language), data->language};
 }
 
-bool is_own_res_url(std::string_view url) {
-  return res_url_names_module(url, file_name_of(module_file_path(nullptr)));
-}
-
 }  // namespace lumatap::browser

@@ -30,7 +30,5 @@ struct ResContent {
 HMODULE res_module(std::string_view module);
 // The copy in the user's language (language 0) or in that language.
 std::optional<ResContent> load_res(const ResUrl& url, LANGID language = 0);
-// Whether an address names the running program's own resources.
-bool is_own_res_url(std::string_view url);
 
 }  // namespace lumatap::browser

@@ -104,8 +104,6 @@ HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out) {
   return S_OK;
 }
 
-HRESULT StringFromIID(REFIID iid, LPOLESTR* out) { return StringFromCLSID(iid, out); }
-
 HRESULT CLSIDFromProgID(LPCOLESTR progid, LPCLSID clsid) {
   if (!progid || !clsid) return E_INVALIDARG;
   std::u16string_view name(progid, lumatap::com::wide_length(progid, 256));

@@ -57,7 +57,6 @@ HRESULT IIDFromString(LPCOLESTR text, LPIID iid);
 int StringFromGUID2(REFGUID guid, LPOLESTR out, int cch);
 // The braced form in a new task-allocator string.
 HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out);
-HRESULT StringFromIID(REFIID iid, LPOLESTR* out);
 // HKEY_CLASSES_ROOT\<progid>\CLSID.
 HRESULT CLSIDFromProgID(LPCOLESTR progid, LPCLSID clsid);
 

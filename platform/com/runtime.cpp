@@ -148,20 +148,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD ctx, REFIID riid
   return hr;
 }
 
-void CoFreeUnusedLibraries() {
-  Registry& r = registry();
-  std::lock_guard guard(r.lock);
-  for (auto it = r.libraries.begin(); it != r.libraries.end();) {
-    auto can_unload = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(it->second, "DllCanUnloadNow"));
-    if (can_unload && can_unload() == S_OK) {
-      ::dlclose(it->second);
-      it = r.libraries.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 namespace lumatap::com {
 
 void register_builtin_class(REFCLSID clsid, ClassObjectFn get_class_object) {

@@ -32,9 +32,6 @@ struct COSERVERINFO;
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD cls_context, COSERVERINFO* server, REFIID riid,
                          LPVOID* object);
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD cls_context, REFIID riid, LPVOID* object);
-// Asks every loaded in-process server whether it can be unloaded; none is
-// unloaded while the process may still hold code of it.
-void CoFreeUnusedLibraries();
 
 // Signatures of an in-process server's exports.
 using LPFNGETCLASSOBJECT = HRESULT (*)(REFCLSID, REFIID, LPVOID*);

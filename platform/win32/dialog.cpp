@@ -283,25 +283,6 @@ int GetDlgCtrlID(HWND hwnd) {
   return w && !is_top(w) ? static_cast<int>(w->id) : 0;
 }
 
-LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wparam, LPARAM lparam) {
-  HWND c = GetDlgItem(dialog, id);
-  return c ? SendMessageA(c, msg, wparam, lparam) : 0;
-}
-
-BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
-  HWND c = GetDlgItem(dialog, id);
-  return c ? SetWindowTextA(c, text) : FALSE;
-}
-
-UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
-  HWND c = GetDlgItem(dialog, id);
-  if (!c) {
-    if (buffer && size > 0) buffer[0] = 0;
-    return 0;
-  }
-  return static_cast<UINT>(GetWindowTextA(c, buffer, size));
-}
-
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
   if (!find(dialog) || !rect) return FALSE;
   rect->left = mul_div(rect->left, 6, 4);
@@ -310,8 +291,6 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
   rect->bottom = mul_div(rect->bottom, 13, 8);
   return TRUE;
 }
-
-LONG GetDialogBaseUnits() { return static_cast<LONG>(MAKELONG(6, 13)); }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   Window* w = find(dialog);
@@ -326,11 +305,6 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc,
                                 LPARAM param) {
   return dialog_box(instance, tmpl, unbounded_template_size(tmpl), nullptr, 0, parent, proc, param);
-}
-
-HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc,
-                                LPARAM param) {
-  return create_dialog(instance, tmpl, unbounded_template_size(tmpl), nullptr, 0, parent, proc, param, false);
 }
 
 namespace lumatap::win32 {

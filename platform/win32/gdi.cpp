@@ -1,7 +1,6 @@
 // Device contexts over cairo for WM_PAINT, brushes and system colours.
 #include "win32/gdi.h"
 
-#include <mutex>
 #include <unordered_set>
 
 #include "win32/window_internal.h"
@@ -12,9 +11,6 @@ struct Dc {
   cairo_t* cr = nullptr;
   HWND hwnd = nullptr;
 };
-struct Brush {
-  COLORREF color = 0;
-};
 
 struct PaintTarget {
   HWND hwnd = nullptr;
@@ -22,11 +18,6 @@ struct PaintTarget {
 };
 thread_local PaintTarget painting;
 thread_local std::unordered_set<Dc*> dcs;
-std::mutex brushes_mutex;
-std::unordered_set<Brush*>& brushes() {
-  static auto* b = new std::unordered_set<Brush*>;
-  return *b;
-}
 
 Dc* dc_of(HDC h) {
   auto* d = reinterpret_cast<Dc*>(h);
@@ -39,11 +30,7 @@ bool color_of(HBRUSH brush, COLORREF* color) {
     *color = GetSysColor(static_cast<int>(v - 1));
     return true;
   }
-  std::lock_guard lock(brushes_mutex);
-  auto* b = reinterpret_cast<Brush*>(brush);
-  if (!brushes().count(b)) return false;
-  *color = b->color;
-  return true;
+  return false;
 }
 
 // System colour brushes are stable handles, encoded like the class-background form.
@@ -128,13 +115,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   return TRUE;
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) {
-  auto* b = new Brush{color};
-  std::lock_guard lock(brushes_mutex);
-  brushes().insert(b);
-  return reinterpret_cast<HBRUSH>(b);
-}
-
 HBRUSH GetSysColorBrush(int index) { return sys_brush(index); }
 
 DWORD GetSysColor(int index) {
@@ -160,12 +140,4 @@ DWORD GetSysColor(int index) {
     default:
       return RGB(212, 208, 200);
   }
-}
-
-BOOL DeleteObject(HGDIOBJ object) {
-  std::lock_guard lock(brushes_mutex);
-  auto* b = static_cast<Brush*>(object);
-  if (!brushes().erase(b)) return FALSE;
-  delete b;
-  return TRUE;
 }

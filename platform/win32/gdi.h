@@ -47,7 +47,5 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);  // the icon's 32 x 32 image
-HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH GetSysColorBrush(int index);
 DWORD GetSysColor(int index);
-BOOL DeleteObject(HGDIOBJ object);

@@ -155,15 +155,6 @@ void popup_system_menu(HWND top) {
 
 using namespace lumatap::win32::detail;
 
-HMENU CreateMenu() { return new_menu(); }
-HMENU CreatePopupMenu() { return new_menu(); }
-
-BOOL DestroyMenu(HMENU menu) {
-  if (!find_menu(menu)) return FALSE;
-  menus().erase(menu);
-  return TRUE;
-}
-
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   Window* w = find(hwnd);
   if (!w || !is_top(w)) return nullptr;

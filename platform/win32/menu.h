@@ -15,9 +15,6 @@
 #define MF_POPUP 0x00000010L
 #define MF_SEPARATOR 0x00000800L
 
-HMENU CreateMenu();
-HMENU CreatePopupMenu();
-BOOL DestroyMenu(HMENU menu);
 // The window's own copy of the standard system menu (Restore, Move, Size,
 // Minimize, Maximize, a separator, Close); revert=TRUE restores the standard
 // items and returns nullptr.

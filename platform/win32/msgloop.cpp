@@ -123,12 +123,6 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
   return take_message(msg, hwnd, filter_min, filter_max, (remove & PM_REMOVE) != 0);
 }
 
-BOOL WaitMessage() {
-  MSG m;
-  if (!take_message(&m, nullptr, 0, 0, false)) g_main_context_iteration(nullptr, TRUE);
-  return TRUE;
-}
-
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || !msg->lPrivate) return FALSE;
   GdkModifierType state = key_state_of(*msg);
