@@ -1,27 +1,13 @@
 #include "button_advisor.h"
 
-#include <glib-unix.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "buttons.h"
 #include "keyd_socket.h"
+#include "win32/window.h"
 
 namespace lumatap::buttons {
 namespace {
 
 constexpr int kStartTimeoutMs = 3000;
-
-gboolean readable(gint, GIOCondition, gpointer data) {
-  auto* self = static_cast<CButtonAdvisor*>(data);
-  // Held across the call: the page may close the advisor from its handler.
-  self->InternalAddRef();
-  self->on_readable();
-  bool keep = self->stealing();
-  self->InternalRelease();
-  return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
 
 }  // namespace
 
@@ -80,15 +66,17 @@ void CButtonAdvisor::Steal(LPCTSTR identifier) {
   m.id = id_;
   m.identifier = std::string(kStealIdentifier);
   if (!keyd::send_all(fd, keyd::format(m))) {
-    ::close(fd);
+    keyd::close_connection(fd);
     return;
   }
   fd_ = fd;
   in_ = keyd::LineBuffer();
-  GSource* source = g_unix_fd_source_new(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
-  g_source_set_callback(source, G_SOURCE_FUNC(readable), this, nullptr);
-  watch_ = g_source_attach(source, g_main_context_get_thread_default());
-  g_source_unref(source);
+  watch_ = win32::add_fd_watch(fd_, [this] {
+    // Held across the call: the page may close the advisor from its handler.
+    InternalAddRef();
+    on_readable();
+    InternalRelease();
+  });
 }
 
 void CButtonAdvisor::Close() {
@@ -97,26 +85,22 @@ void CButtonAdvisor::Close() {
   m.verb = keyd::Verb::Release;
   m.id = id_;
   keyd::send_all(fd_, keyd::format(m));
-  if (watch_) {
-    GSource* s = g_main_context_find_source_by_id(g_main_context_get_thread_default(), watch_);
-    if (s) g_source_destroy(s);
-    watch_ = 0;
-  }
-  ::close(fd_);
+  end_take_over();
+}
+
+void CButtonAdvisor::end_take_over() {
+  win32::remove_fd_watch(watch_);
+  watch_ = 0;
+  keyd::close_connection(fd_);
   fd_ = -1;
 }
 
 void CButtonAdvisor::on_readable() {
   char buf[512];
-  ssize_t n;
-  do {
-    n = ::read(fd_, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
+  long n = keyd::receive_some(fd_, buf, sizeof buf);
   if (n <= 0 || !in_.feed(buf, static_cast<std::size_t>(n))) {
     // The service went away or spoke nonsense: the take-over has ended.
-    watch_ = 0;  // removed by returning G_SOURCE_REMOVE
-    ::close(fd_);
-    fd_ = -1;
+    end_take_over();
     return;
   }
   std::string line;

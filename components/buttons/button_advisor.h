@@ -34,6 +34,7 @@ class CButtonAdvisor : public CCmdTarget {
 
  private:
   void fire_pressed();
+  void end_take_over();
   int id_ = 0;
   int fd_ = -1;
   unsigned watch_ = 0;

@@ -102,4 +102,14 @@ bool send_all(int fd, const std::string& text) {
   return true;
 }
 
+long receive_some(int fd, char* buffer, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+void close_connection(int fd) { ::close(fd); }
+
 }  // namespace lumatap::buttons::keyd

@@ -1,5 +1,6 @@
 // Where the key service listens and how its clients reach it.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace lumatap::buttons::keyd {
@@ -14,5 +15,8 @@ bool peer_is_same_user(int fd);
 int connect_service(bool start, int timeout_ms);
 // Writes all of text; false when the peer went away.
 bool send_all(int fd, const std::string& text);
+// Reads what is there, at most size bytes: the count, 0 at the peer's end, < 0 on error.
+long receive_some(int fd, char* buffer, std::size_t size);
+void close_connection(int fd);
 
 }  // namespace lumatap::buttons::keyd

@@ -1,7 +1,5 @@
 // The per-thread message queue on GLib's default main context: sending,
-// posting, retrieving and dispatching messages, the quit message, and fd watches.
-#include <glib-unix.h>
-
+// posting, retrieving and dispatching messages and the quit message.
 #include <chrono>
 
 #include "win32/errors.h"
@@ -163,31 +161,6 @@ LRESULT DispatchMessageA(const MSG* msg) {
 }
 
 namespace lumatap::win32 {
-
-namespace {
-struct Watch {
-  std::function<void()> ready;
-};
-gboolean on_fd(gint, GIOCondition, gpointer data) {
-  static_cast<Watch*>(data)->ready();
-  return G_SOURCE_CONTINUE;
-}
-}  // namespace
-
-unsigned add_fd_watch(int fd, std::function<void()> ready) {
-  GSource* source = g_unix_fd_source_new(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR));
-  g_source_set_callback(source, G_SOURCE_FUNC(on_fd), new Watch{std::move(ready)},
-                        [](gpointer p) { delete static_cast<Watch*>(p); });
-  // Served inside nested modal loops too, so a call can be answered while a dialog is up.
-  g_source_set_can_recurse(source, TRUE);
-  unsigned id = g_source_attach(source, nullptr);
-  g_source_unref(source);
-  return id;
-}
-
-void remove_fd_watch(unsigned id) {
-  if (GSource* s = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(s);
-}
 
 MessageFilter set_message_filter(MessageFilter f) {
   MessageFilter old = std::move(filter);
