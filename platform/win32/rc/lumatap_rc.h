@@ -1,7 +1,7 @@
 // Constants for .rc files: window and control styles, language ids, version
 // information flags and dialog command ids, with their published values.
 // Only the resource compiler reads this file; C++ code takes the same values
-// from the layer's own headers.
+// from the layer's own headers; rc_agreement_test checks that the two agree.
 #pragma once
 #ifndef RC_INVOKED
 #error "lumatap_rc.h is for .rc files; C++ code includes the win32/ headers"
