@@ -23,30 +23,7 @@ INTERFACE_PART(CButtonAdvisor, IID_IDispatch, Dispatch)
 INTERFACE_PART(CButtonAdvisor, IID_IBridgeEventSource, EventSource)
 END_INTERFACE_MAP()
 
-STDMETHODIMP_(ULONG) CButtonAdvisor::XEventSource::AddRef() {
-  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
-  return pThis->ExternalAddRef();
-}
-STDMETHODIMP_(ULONG) CButtonAdvisor::XEventSource::Release() {
-  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
-  return pThis->ExternalRelease();
-}
-STDMETHODIMP CButtonAdvisor::XEventSource::QueryInterface(REFIID iid, LPVOID* ppvObj) {
-  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
-  return pThis->ExternalQueryInterface(&iid, ppvObj);
-}
-STDMETHODIMP CButtonAdvisor::XEventSource::SetEventSink(IBridgeEventSink* sink) {
-  METHOD_PROLOGUE(CButtonAdvisor, EventSource)
-  if (sink) sink->AddRef();
-  if (pThis->sink_) pThis->sink_->Release();
-  pThis->sink_ = sink;
-  return S_OK;
-}
-
-CButtonAdvisor::~CButtonAdvisor() {
-  Close();
-  if (sink_) sink_->Release();
-}
+CButtonAdvisor::~CButtonAdvisor() { Close(); }
 
 BSTR CButtonAdvisor::GetButtonID() {
   return CString(id_ ? std::to_string(id_).c_str() : "").AllocSysString();
@@ -106,12 +83,8 @@ void CButtonAdvisor::on_readable() {
   std::string line;
   while (stealing() && in_.next(line)) {
     auto msg = keyd::parse(line);
-    if (msg && msg->verb == keyd::Verb::Pressed && msg->id == id_) fire_pressed();
+    if (msg && msg->verb == keyd::Verb::Pressed && msg->id == id_) m_xEventSource.Fire(u"OnPressed");
   }
-}
-
-void CButtonAdvisor::fire_pressed() {
-  if (sink_) sink_->Fire(u"OnPressed", nullptr, 0);
 }
 
 }  // namespace lumatap::buttons

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "afx/afxwin.h"
-#include "browser/events.h"
+#include "afx/event_source.h"
 #include "keyd_protocol.h"
 
 namespace lumatap::buttons {
@@ -20,9 +20,6 @@ class CButtonAdvisor : public CCmdTarget {
   // Reads what the service sent; called from the main loop when the socket is readable.
   void on_readable();
 
-  BEGIN_INTERFACE_PART(EventSource, IBridgeEventSource)
-  STDMETHOD(SetEventSink)(IBridgeEventSink* sink) override;
-  END_INTERFACE_PART(EventSource)
   DECLARE_INTERFACE_MAP()
 
  protected:
@@ -33,13 +30,12 @@ class CButtonAdvisor : public CCmdTarget {
   DECLARE_DISPATCH_MAP()
 
  private:
-  void fire_pressed();
   void end_take_over();
   int id_ = 0;
   int fd_ = -1;
   unsigned watch_ = 0;
   keyd::LineBuffer in_;
-  IBridgeEventSink* sink_ = nullptr;
+  CBridgeEventSource m_xEventSource{this};
 };
 
 }  // namespace lumatap::buttons

@@ -89,10 +89,7 @@ CShellTree::CShellTree() {
   ++g_live;
 }
 
-CShellTree::~CShellTree() {
-  if (sink_) sink_->Release();
-  --g_live;
-}
+CShellTree::~CShellTree() { --g_live; }
 
 int CShellTree::live_objects() { return g_live; }
 
@@ -125,39 +122,12 @@ INTERFACE_PART(CShellTree, IID_IDispatch, Dispatch)
 INTERFACE_PART(CShellTree, IID_IBridgeEventSource, EventSource)
 END_INTERFACE_MAP()
 
-STDMETHODIMP_(ULONG) CShellTree::XEventSource::AddRef() {
-  METHOD_PROLOGUE(CShellTree, EventSource)
-  return pThis->ExternalAddRef();
-}
-STDMETHODIMP_(ULONG) CShellTree::XEventSource::Release() {
-  METHOD_PROLOGUE(CShellTree, EventSource)
-  return pThis->ExternalRelease();
-}
-STDMETHODIMP CShellTree::XEventSource::QueryInterface(REFIID iid, LPVOID* ppvObj) {
-  METHOD_PROLOGUE(CShellTree, EventSource)
-  return pThis->ExternalQueryInterface(&iid, ppvObj);
-}
 // The bridge hands the sink over once the parameters are in: the control is
 // ready then. The page hears of it after its binding call has returned.
-STDMETHODIMP CShellTree::XEventSource::SetEventSink(IBridgeEventSink* sink) {
-  METHOD_PROLOGUE(CShellTree, EventSource)
-  if (sink) sink->AddRef();
-  if (pThis->sink_) pThis->sink_->Release();
-  pThis->sink_ = sink;
-  if (sink && !pThis->created_fired_) {
-    pThis->created_fired_ = true;
-    pThis->fire(u"OnCreated");
-  }
-  return S_OK;
-}
-
-void CShellTree::fire(const char16_t* name) {
-  if (!sink_) return;
-  // The handler may drop the page's last reference.
-  IBridgeEventSink* sink = sink_;
-  sink->AddRef();
-  sink->Fire(name, nullptr, 0);
-  sink->Release();
+void CShellTree::on_connected() {
+  if (created_fired_) return;
+  created_fired_ = true;
+  m_xEventSource.Fire(u"OnCreated");
 }
 
 std::vector<std::string> CShellTree::root_folders() const {
@@ -185,7 +155,7 @@ void CShellTree::Show() {
     std::string key = item.paths.front();
     nodes_[fold(key)] = Node{std::move(item), ""};
   }
-  fire(u"OnRefresh");
+  m_xEventSource.Fire(u"OnRefresh");
 }
 
 BSTR CShellTree::GetSelectedText() {
@@ -228,8 +198,8 @@ bool CShellTree::select(const std::u16string& key, bool click) {
   bool changed = !selected_ || fold(selected_key_) != it->first;
   selected_ = it->second.item;
   selected_key_ = it->second.item.paths.front();
-  if (changed) fire(u"OnSelChanged");
-  if (click) fire(u"OnClick");
+  if (changed) m_xEventSource.Fire(u"OnSelChanged");
+  if (click) m_xEventSource.Fire(u"OnClick");
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "afx/afxwin.h"
-#include "browser/events.h"
+#include "afx/event_source.h"
 #include "namespace.h"
 
 // {51E93EB2-5D46-11D2-8D96-0008C7C201D8}
@@ -23,9 +23,6 @@ class CShellTree : public CCmdTarget {
 
   static int live_objects();
 
-  BEGIN_INTERFACE_PART(EventSource, IBridgeEventSource)
-  STDMETHOD(SetEventSink)(IBridgeEventSink* sink) override;
-  END_INTERFACE_PART(EventSource)
   DECLARE_INTERFACE_MAP()
 
  protected:
@@ -75,7 +72,7 @@ class CShellTree : public CCmdTarget {
   std::vector<std::string> root_folders() const;
   std::vector<lumatap::shelltree::Item> top_level() const;
   bool select(const std::u16string& key, bool click);
-  void fire(const char16_t* name);
+  void on_connected();
 
   LONG primary_ = 0, secondary_ = 0, merge_ = 0, no_root_ = -1;
   LONG cx_ = 0, cy_ = 0, appearance_ = 1, border_ = 0, enabled_ = -1, tab_stop_ = -1;
@@ -84,6 +81,6 @@ class CShellTree : public CCmdTarget {
   std::map<std::string, Node> nodes_;
   std::optional<lumatap::shelltree::Item> selected_;
   std::string selected_key_;
-  IBridgeEventSink* sink_ = nullptr;
   bool created_fired_ = false;
+  CBridgeEventSource m_xEventSource{this, [this] { on_connected(); }};
 };

@@ -6,6 +6,7 @@ add_library(lumatap_afx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cstring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cstring_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exceptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/winapp.cpp)
