@@ -485,43 +485,20 @@ win32::ControlParts create_control(HWND hwnd, const win32::ControlCreateInfo& in
 }
 
 // The built-in class: a control object that is not in a window yet.
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    WebKitWebView* view = new_view();
-    if (!view) return E_FAIL;
-    auto* control = new BrowserControl(view);
-    HRESULT hr = control->QueryInterface(riid, out);
-    control->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-HRESULT get_class_object(REFCLSID clsid, REFIID riid, void** out) {
-  static Factory factory;
-  if (!IsEqualCLSID(clsid, CLSID_WebBrowser)) return CLASS_E_CLASSNOTAVAILABLE;
-  return factory.QueryInterface(riid, out);
+HRESULT make_control(REFIID riid, void** out) {
+  WebKitWebView* view = new_view();
+  if (!view) return E_FAIL;
+  auto* control = new BrowserControl(view);
+  HRESULT hr = control->QueryInterface(riid, out);
+  control->Release();
+  return hr;
 }
 
 }  // namespace
 
 void register_browser_control() {
-  com::register_builtin_class(CLSID_WebBrowser, get_class_object);
+  static com::BuiltinClassFactory factory(make_control);
+  com::register_builtin_class(CLSID_WebBrowser, &factory);
   win32::register_control_class(kControlClassName, create_control);
 }
 

@@ -26,7 +26,7 @@ bool init_forced_to_fail() {
 
 struct Registry {
   std::mutex lock;
-  std::map<CLSID, lumatap::com::ClassObjectFn, lumatap::com::GuidLess> builtin;
+  std::map<CLSID, IClassFactory*, lumatap::com::GuidLess> builtin;
   std::map<std::string, void*> libraries;  // Unix path -> dlopen handle
   lumatap::com::LocalServerFn local_server = nullptr;
 };
@@ -118,7 +118,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD ctx, COSERVERINFO*, REFIID riid, 
   *object = nullptr;
   if (!lumatap::com::thread_initialized()) return CO_E_NOTINITIALIZED;
   Registry& r = registry();
-  lumatap::com::ClassObjectFn builtin = nullptr;
+  IClassFactory* builtin = nullptr;
   lumatap::com::LocalServerFn local = nullptr;
   {
     std::lock_guard guard(r.lock);
@@ -126,7 +126,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD ctx, COSERVERINFO*, REFIID riid, 
     if (it != r.builtin.end()) builtin = it->second;
     local = r.local_server;
   }
-  if (builtin) return builtin(clsid, riid, object);
+  if (builtin) return builtin->QueryInterface(riid, object);
   std::string value;
   if ((ctx & CLSCTX_INPROC_SERVER) && class_key_value(clsid, "InprocServer32", value) && !value.empty())
     return inproc_class_object(value, clsid, riid, object);
@@ -150,13 +150,30 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD ctx, REFIID riid
 
 namespace lumatap::com {
 
-void register_builtin_class(REFCLSID clsid, ClassObjectFn get_class_object) {
+void register_builtin_class(REFCLSID clsid, IClassFactory* factory) {
   Registry& r = registry();
   std::lock_guard guard(r.lock);
-  if (get_class_object)
-    r.builtin[clsid] = get_class_object;
+  if (factory)
+    r.builtin[clsid] = factory;
   else
     r.builtin.erase(clsid);
+}
+
+HRESULT BuiltinClassFactory::QueryInterface(REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT BuiltinClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return make_(riid, out);
 }
 
 void set_local_server_activator(LocalServerFn activate) {

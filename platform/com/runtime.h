@@ -39,11 +39,27 @@ using LPFNCANUNLOADNOW = HRESULT (*)();
 
 namespace lumatap::com {
 
-// A class that lives inside the layer (shell link, browser control …). The
-// function answers like DllGetClassObject. Registering the same class id
-// again replaces the function; nullptr removes it.
-using ClassObjectFn = HRESULT (*)(REFCLSID clsid, REFIID riid, void** object);
-void register_builtin_class(REFCLSID clsid, ClassObjectFn get_class_object);
+// A class that lives inside the layer (shell link, browser control …), by its
+// class object, which must live as long as it is registered. Registering the
+// same class id again replaces it; nullptr removes it.
+void register_builtin_class(REFCLSID clsid, IClassFactory* factory);
+
+// The class object of a built-in class, for the life of the process: its
+// references count nothing, and make creates each object as riid.
+class BuiltinClassFactory final : public IClassFactory {
+ public:
+  using MakeFn = HRESULT (*)(REFIID riid, void** object);
+  explicit BuiltinClassFactory(MakeFn make) : make_(make) {}
+
+  HRESULT QueryInterface(REFIID riid, void** out) override;
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) override;
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ private:
+  MakeFn make_;
+};
 
 // Activation of classes registered with LocalServer32. Until the cross-process
 // part installs one, such classes are REGDB_E_CLASSNOTREG.

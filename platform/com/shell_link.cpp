@@ -167,42 +167,16 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
   bool dirty_ = false;
 };
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // One factory for the life of the process.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* link = new ShellLink;
-    HRESULT hr = static_cast<IShellLinkA*>(link)->QueryInterface(riid, out);
-    static_cast<IShellLinkA*>(link)->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-HRESULT get_class_object(REFCLSID clsid, REFIID riid, void** out) {
-  static Factory factory;
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!IsEqualCLSID(clsid, CLSID_ShellLink)) return CLASS_E_CLASSNOTAVAILABLE;
-  return factory.QueryInterface(riid, out);
+HRESULT make_link(REFIID riid, void** out) {
+  auto* link = new ShellLink;
+  HRESULT hr = static_cast<IShellLinkA*>(link)->QueryInterface(riid, out);
+  static_cast<IShellLinkA*>(link)->Release();
+  return hr;
 }
 
+lumatap::com::BuiltinClassFactory factory(make_link);
 [[maybe_unused]] const bool registered = [] {
-  lumatap::com::register_builtin_class(CLSID_ShellLink, &get_class_object);
+  lumatap::com::register_builtin_class(CLSID_ShellLink, &factory);
   return true;
 }();
 

@@ -80,31 +80,13 @@ HRESULT TestCounter::Load(IPropertyBag* bag, IErrorLog*) {
 }
 
 namespace {
-class CounterFactory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** out) override {
-    auto* c = new TestCounter;
-    HRESULT hr = c->QueryInterface(riid, out);
-    c->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-HRESULT counter_class(REFCLSID clsid, REFIID riid, void** out) {
-  static CounterFactory f;
-  if (!IsEqualCLSID(clsid, CLSID_TestCounter)) return CLASS_E_CLASSNOTAVAILABLE;
-  return f.QueryInterface(riid, out);
+HRESULT make_counter(REFIID riid, void** out) {
+  auto* c = new TestCounter;
+  HRESULT hr = c->QueryInterface(riid, out);
+  c->Release();
+  return hr;
 }
+lumatap::com::BuiltinClassFactory counter_factory(make_counter);
 }  // namespace
 
-void register_test_counter() { lumatap::com::register_builtin_class(CLSID_TestCounter, counter_class); }
+void register_test_counter() { lumatap::com::register_builtin_class(CLSID_TestCounter, &counter_factory); }

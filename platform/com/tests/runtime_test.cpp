@@ -142,11 +142,9 @@ class BuiltinFactory final : public IClassFactory {
 };
 BuiltinFactory builtin_factory;
 
-HRESULT builtin_get(REFCLSID, REFIID riid, void** out) { return builtin_factory.QueryInterface(riid, out); }
-
 TEST_F(ComRuntime, BuiltinClassesComeFirstAndCanBeRemoved) {
   register_inproc(kServed, bin_dir() + "/liblumatap_com_testserver.so");
-  lumatap::com::register_builtin_class(kServed, builtin_get);
+  lumatap::com::register_builtin_class(kServed, &builtin_factory);
   void* out = nullptr;
   builtin_calls = 0;
   ASSERT_EQ(CoCreateInstance(kServed, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &out), S_OK);
