@@ -1,55 +1,21 @@
 #include "recommended_list.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "win32/paths.h"
 #include "win32/registry.h"
+#include "win32/utf.h"
 
 namespace lumatap::recommendations {
 namespace {
 
-// Strict UTF-8 (no overlongs, surrogates or code points past U+10FFFF) to
-// UTF-16; control characters are refused as they would corrupt a list box.
+// Strict UTF-8 to UTF-16; control characters are refused as they would
+// corrupt a list box.
 std::optional<std::u16string> utf16_of(std::string_view s) {
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    std::size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      return std::nullopt;
-    }
-    if (i + len > s.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    if (cp < 0x20 || cp == 0x7F) return std::nullopt;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
+  auto out = utf::to_utf16_strict(s);
+  if (out && std::any_of(out->begin(), out->end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
+    return std::nullopt;
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "resfile.h"
 #include "testdir.h"
 #include "textutil.h"
+#include "win32/utf.h"
 
 using namespace pagegen;
 using namespace pagegen::test;
@@ -147,10 +148,10 @@ TEST(BuiltPages, ResourceFragmentsCompileIntoPagesAndStringTables) {
     ASSERT_EQ(strings.size(), 16u);
     EXPECT_EQ(strings[100 % 16],
               u"OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
-    EXPECT_EQ(strings[101 % 16], utf8_to_utf16(p.text(lang, "Ketrel Lumatap Button Settings")));
+    EXPECT_EQ(strings[101 % 16], lumatap::utf::to_utf16(p.text(lang, "Ketrel Lumatap Button Settings")));
     EXPECT_EQ(
         strings[102 % 16],
-        utf8_to_utf16(p.text(lang,
+        lumatap::utf::to_utf16(p.text(lang,
                              "This software requires Internet Explorer 4.01 or later to be installed on "
                              "your system.")));
     EXPECT_EQ(strings[103 % 16], u"Programs|*.exe|Documents|*.doc|All Files|*.*||\n\t\t\t\t\t\t\t");

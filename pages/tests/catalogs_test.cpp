@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "pages_fixture.h"
 #include "textutil.h"
+#include "win32/utf.h"
 
 using namespace pagegen;
 using pages_test::pages;
@@ -108,7 +109,7 @@ TEST(Catalogs, JapaneseAndChineseAreInTheirOwnScripts) {
     for (const PoEntry& e : p.catalog(lang)->entries()) {
       bool cjk = false;
       for (size_t pos = 0; pos < e.msgstr.size();) {
-        char32_t cp = next_code_point(e.msgstr, pos);
+        char32_t cp = lumatap::utf::decode(e.msgstr, pos).value_or(lumatap::utf::kReplacement);
         cjk = cjk || (cp >= 0x3040 && cp <= 0x9fff);
         kana = kana || (cp >= 0x3040 && cp <= 0x30ff);
       }

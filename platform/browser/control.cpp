@@ -24,28 +24,13 @@
 #include "win32/controls.h"
 #include "win32/messages.h"
 #include "win32/resources.h"
+#include "win32/utf.h"
 #include "win32/window.h"
 
 namespace lumatap::browser {
 namespace {
 
 namespace remoting = com::remoting;
-
-std::string utf8_of(std::u16string_view s) {
-  gchar* u = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(s.data()), static_cast<glong>(s.size()),
-                             nullptr, nullptr, nullptr);
-  std::string out = u ? u : "";
-  g_free(u);
-  return out;
-}
-
-std::u16string utf16_of(const char* s) {
-  if (!s) return {};
-  gunichar2* w = g_utf8_to_utf16(s, -1, nullptr, nullptr, nullptr);
-  std::u16string out = w ? reinterpret_cast<const char16_t*>(w) : u"";
-  g_free(w);
-  return out;
-}
 
 class BrowserControl;
 std::map<HWND, BrowserControl*>& controls_by_window() {
@@ -223,7 +208,7 @@ class BrowserControl final : public com::RefCounted<IWebBrowser2, IID_IWebBrowse
     if (!names || !ids) return E_POINTER;
     HRESULT hr = S_OK;
     for (UINT i = 0; i < count; ++i) {
-      std::string n = names[i] ? utf8_of(names[i]) : "";
+      std::string n = names[i] ? utf::to_utf8(names[i]) : "";
       if (g_ascii_strcasecmp(n.c_str(), "Navigate") == 0)
         ids[i] = DISPID_NAVIGATE;
       else if (g_ascii_strcasecmp(n.c_str(), "Document") == 0)
@@ -269,7 +254,7 @@ class BrowserControl final : public com::RefCounted<IWebBrowser2, IID_IWebBrowse
   // IWebBrowser2
   HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
     if (!view_) return E_FAIL;
-    std::string u = utf8_of(com::bstr_view(url));
+    std::string u = utf::to_utf8(com::bstr_view(url));
     webkit_web_view_load_uri(view_, u.c_str());
     return S_OK;
   }
@@ -330,7 +315,7 @@ class BrowserControl final : public com::RefCounted<IWebBrowser2, IID_IWebBrowse
     if (info.dwFlags & DOCHOSTUIFLAG_NO3DBORDER)
       css += "frame, iframe { border-style: none !important; }\nframeset { border: 0 !important; }\n";
     if (info.pchHostCss) {
-      css += utf8_of(info.pchHostCss);
+      css += utf::to_utf8(info.pchHostCss);
       CoTaskMemFree(info.pchHostCss);
     }
     if (info.pchHostNS) CoTaskMemFree(info.pchHostNS);
@@ -358,11 +343,11 @@ class BrowserControl final : public com::RefCounted<IWebBrowser2, IID_IWebBrowse
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    std::u16string url = utf16_of(webkit_uri_request_get_uri(request));
+    std::u16string url = utf::to_utf16(webkit_uri_request_get_uri(request));
     LPWSTR translated = nullptr;
     HRESULT hr = self->handler_->TranslateUrl(0, url.data(), &translated);
     bool redirect = hr == S_OK && translated && url != translated;
-    std::string target = redirect ? utf8_of(translated) : std::string();
+    std::string target = redirect ? utf::to_utf8(translated) : std::string();
     if (translated) CoTaskMemFree(translated);
     if (!redirect) return FALSE;
     webkit_policy_decision_ignore(decision);
@@ -410,7 +395,7 @@ HRESULT resolve_root(const remoting::RootRequest& request, std::shared_ptr<remot
   // "external:<page id>": the external object of that view's site.
   constexpr std::u16string_view prefix = u"external:";
   if (request.name.compare(0, prefix.size(), prefix) != 0) return E_INVALIDARG;
-  guint64 page = g_ascii_strtoull(utf8_of(request.name.substr(prefix.size())).c_str(), nullptr, 10);
+  guint64 page = g_ascii_strtoull(utf::to_utf8(request.name.substr(prefix.size())).c_str(), nullptr, 10);
   auto it = controls_by_page().find(page);
   if (it == controls_by_page().end() || !it->second->handler()) return E_FAIL;
   IDispatch* external = nullptr;

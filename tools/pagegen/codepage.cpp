@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include "textutil.h"
+#include "win32/utf.h"
 
 namespace pagegen {
 
@@ -53,7 +54,7 @@ bool convert(std::string_view in, const std::string& from, const std::string& to
 
 bool utf8_to_codepage(std::string_view utf8, const std::string& codepage, std::string& out,
                       std::string& error) {
-  if (!is_valid_utf8(utf8)) {
+  if (!lumatap::utf::is_valid(utf8)) {
     error = "text is not valid UTF-8";
     return false;
   }
@@ -61,7 +62,7 @@ bool utf8_to_codepage(std::string_view utf8, const std::string& codepage, std::s
   if (convert(utf8, "UTF-8", codepage, out, bad, error)) return true;
   if (bad < utf8.size()) {
     size_t pos = bad;
-    char32_t cp = next_code_point(utf8, pos);
+    char32_t cp = lumatap::utf::decode(utf8, pos).value_or(lumatap::utf::kReplacement);
     error = describe_code_point(cp) + " '" + std::string(utf8.substr(bad, pos - bad)) +
             "' cannot be written in " + codepage;
   }
@@ -74,21 +75,6 @@ bool codepage_to_utf8(std::string_view bytes, const std::string& codepage, std::
   if (convert(bytes, codepage, "UTF-8", out, bad, error)) return true;
   error = "byte " + std::to_string(bad) + " is not valid " + codepage;
   return false;
-}
-
-std::u16string utf8_to_utf16(std::string_view utf8) {
-  std::u16string out;
-  for (size_t pos = 0; pos < utf8.size();) {
-    char32_t cp = next_code_point(utf8, pos);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xd800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xdc00 + (cp & 0x3ff)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
 }
 
 }  // namespace pagegen

@@ -11,7 +11,5 @@ bool utf8_to_codepage(std::string_view utf8, const std::string& codepage, std::s
                       std::string& error);
 bool codepage_to_utf8(std::string_view bytes, const std::string& codepage, std::string& out,
                       std::string& error);
-// UTF-16 (host order) of valid UTF-8.
-std::u16string utf8_to_utf16(std::string_view utf8);
 
 }  // namespace pagegen

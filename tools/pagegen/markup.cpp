@@ -4,6 +4,7 @@
 
 #include "codepage.h"
 #include "textutil.h"
+#include "win32/utf.h"
 
 namespace pagegen {
 
@@ -57,7 +58,7 @@ bool parse_template(std::string_view src, std::string name, TemplateKind kind, T
   out = Template{};
   out.name = std::move(name);
   out.kind = kind;
-  if (!is_valid_utf8(src)) {
+  if (!lumatap::utf::is_valid(src)) {
     error = out.name + ": not valid UTF-8";
     return false;
   }
@@ -356,7 +357,7 @@ std::string rc_string_literal(std::string_view utf8) {
         out.push_back(c);
     }
   } else {
-    for (char16_t u : utf8_to_utf16(utf8)) {
+    for (char16_t u : lumatap::utf::to_utf16(utf8)) {
       if (u == '"') {
         out += "\"\"";
       } else if (u == '\\') {

@@ -1,6 +1,7 @@
 #include "po.h"
 
 #include "textutil.h"
+#include "win32/utf.h"
 
 namespace pagegen {
 
@@ -142,7 +143,7 @@ bool parse_po(std::string_view text, Catalog& out, PoError& error) {
     if (!have_msgid || !have_msgstr)
       return fail(cur.line ? cur.line : line_no, "entry without msgid or msgstr");
     for (const std::string* s : {&cur.context, &cur.msgid, &cur.msgstr})
-      if (!is_valid_utf8(*s)) return fail(cur.line, "text is not valid UTF-8");
+      if (!lumatap::utf::is_valid(*s)) return fail(cur.line, "text is not valid UTF-8");
     if (!cur.has_context && cur.msgid.empty()) {
       if (!out.header_.empty() || !out.entries_.empty()) return fail(cur.line, "header entry not first");
       out.header_ = cur.msgstr;

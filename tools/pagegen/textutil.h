@@ -16,10 +16,6 @@ inline bool is_ascii_alnum(char c) {
 }
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string ascii_upper(std::string_view text);
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-// Decodes one code point at text[pos]; advances pos. Input must be valid UTF-8.
-char32_t next_code_point(std::string_view text, size_t& pos);
 // "U+00E4 'ä'" for messages.
 std::string describe_code_point(char32_t cp);
 

@@ -18,26 +18,13 @@
 #include "com/bstr.h"
 #include "com/guid.h"
 #include "remoting/remoting.h"
+#include "win32/utf.h"
 
 namespace {
 
 namespace remoting = lumatap::com::remoting;
 using lumatap::browser::Snapshot;
 
-std::u16string utf16_of(const char* s) {
-  if (!s) return {};
-  gunichar2* w = g_utf8_to_utf16(s, -1, nullptr, nullptr, nullptr);
-  std::u16string out = w ? reinterpret_cast<const char16_t*>(w) : u"";
-  g_free(w);
-  return out;
-}
-std::string utf8_of(std::u16string_view s) {
-  gchar* u = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(s.data()), static_cast<glong>(s.size()),
-                             nullptr, nullptr, nullptr);
-  std::string out = u ? u : "";
-  g_free(u);
-  return out;
-}
 std::string hex_hr(HRESULT hr) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(hr));
@@ -163,7 +150,7 @@ bool from_js(JSCValue* value, VARIANT& out) {
   }
   gchar* s = jsc_value_to_string(value);
   out.vt = VT_BSTR;
-  out.bstrVal = lumatap::com::alloc_bstr(utf16_of(s));
+  out.bstrVal = lumatap::com::alloc_bstr(lumatap::utf::to_utf16(s));
   g_free(s);
   return true;
 }
@@ -179,7 +166,7 @@ JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object,
     case VT_BOOL:
       return jsc_value_new_boolean(ctx, v.boolVal != VARIANT_FALSE);
     case VT_BSTR: {
-      std::string u = utf8_of(lumatap::com::bstr_view(v.bstrVal));
+      std::string u = lumatap::utf::to_utf8(lumatap::com::bstr_view(v.bstrVal));
       return jsc_value_new_string(ctx, u.c_str());
     }
     case VT_DISPATCH:
@@ -193,7 +180,7 @@ JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object,
       VariantInit(&d);
       if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_R8))) return jsc_value_new_number(ctx, d.dblVal);
       if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_BSTR))) {
-        std::string u = utf8_of(lumatap::com::bstr_view(d.bstrVal));
+        std::string u = lumatap::utf::to_utf8(lumatap::com::bstr_view(d.bstrVal));
         VariantClear(&d);
         return jsc_value_new_string(ctx, u.c_str());
       }
@@ -238,7 +225,7 @@ JSCValue* js_root(GPtrArray*, gpointer data) {
   if (!d || !own_document(*d) || !client()) return answer(ctx, 0, nullptr);
   remoting::RootRequest request;
   request.kind = remoting::RootKind::Named;
-  request.name = u"external:" + utf16_of(std::to_string(d->page_id).c_str());
+  request.name = u"external:" + lumatap::utf::to_utf16(std::to_string(d->page_id).c_str());
   IDispatch* external = nullptr;
   if (FAILED(bridge.client->get_root(request, &external)) || !external) return answer(ctx, 0, nullptr);
   std::uint64_t h = add_handle(GPOINTER_TO_SIZE(data), external);
@@ -266,7 +253,7 @@ JSCValue* js_create(GPtrArray* args, gpointer data) {
     JSCValue* value = jsc_value_object_get_property_at_index(pair, 1);
     gchar* ns = jsc_value_to_string(name);
     gchar* vs = jsc_value_to_string(value);
-    request.params.emplace_back(utf16_of(ns), utf16_of(vs));
+    request.params.emplace_back(lumatap::utf::to_utf16(ns), lumatap::utf::to_utf16(vs));
     g_free(ns);
     g_free(vs);
     g_object_unref(name);
@@ -286,7 +273,7 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   if (args->len < 4) return error(ctx, "bridge: bad call");
   auto h = static_cast<std::uint64_t>(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0])));
   gchar* name8 = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
-  std::u16string name = utf16_of(name8);
+  std::u16string name = lumatap::utf::to_utf16(name8);
   std::string shown = name8 ? name8 : "";
   g_free(name8);
   int kind = jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2]));
@@ -333,7 +320,7 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   HRESULT hr = proxy->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, &result, &excep, &arg_err);
   for (auto& v : values) VariantClear(&v);
   schedule_events();
-  std::string description = utf8_of(lumatap::com::bstr_view(excep.bstrDescription));
+  std::string description = lumatap::utf::to_utf8(lumatap::com::bstr_view(excep.bstrDescription));
   SysFreeString(excep.bstrDescription);
   SysFreeString(excep.bstrSource);
   SysFreeString(excep.bstrHelpFile);
@@ -377,8 +364,8 @@ JSCValue* js_snapshot(GPtrArray* args, gpointer data) {
   s.frame_id = d->frame_id;
   gchar* title = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[0]));
   gchar* url = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
-  s.title = utf16_of(title).substr(0, lumatap::browser::kMaxSnapshotText);
-  s.url = utf16_of(url).substr(0, lumatap::browser::kMaxSnapshotText);
+  s.title = lumatap::utf::to_utf16(title).substr(0, lumatap::browser::kMaxSnapshotText);
+  s.url = lumatap::utf::to_utf16(url).substr(0, lumatap::browser::kMaxSnapshotText);
   g_free(title);
   g_free(url);
   s.has_body = jsc_value_to_boolean(static_cast<JSCValue*>(args->pdata[2]));
@@ -418,7 +405,7 @@ void deliver_event(std::uint64_t object, std::u16string_view name, std::vector<V
   std::vector<std::pair<guint64, std::uint64_t>> targets;
   for (auto& [h, e] : bridge.handles)
     if (e.object == object) targets.emplace_back(e.doc, h);
-  std::string event = utf8_of(name);
+  std::string event = lumatap::utf::to_utf8(name);
   for (auto [doc_id, h] : targets) {
     auto it = bridge.docs.find(doc_id);
     if (it == bridge.docs.end() || !it->second.deliver) continue;
