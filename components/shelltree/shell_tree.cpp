@@ -5,6 +5,7 @@
 #include "com/bstr.h"
 #include "tree_view_script.h"
 #include "win32/shell_folders.h"
+#include "win32/utf.h"
 
 namespace {
 
@@ -14,62 +15,6 @@ std::string fold(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-// File names are UTF-8 on this side; script speaks UTF-16.
-std::u16string utf16(std::string_view s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    char32_t c = 0xFFFD;
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-      ++i;
-    } else {
-      c = n == 1 ? b : b & (0x7F >> n);
-      bool ok = true;
-      for (std::size_t k = 1; k < n; ++k) {
-        auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t >> 6) != 2) ok = false;
-        c = (c << 6) | (t & 0x3F);
-      }
-      if (!ok) c = 0xFFFD;
-      i += ok ? n : 1;
-    }
-    if (c > 0xFFFF) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
-
-std::string utf8(std::u16string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
 }
 
 // A line of Rows cannot carry these.
@@ -159,18 +104,20 @@ void CShellTree::Show() {
 }
 
 BSTR CShellTree::GetSelectedText() {
-  return lumatap::com::alloc_bstr(selected_ ? utf16(selected_->text) : u"");
+  return lumatap::com::alloc_bstr(selected_ ? lumatap::utf::to_utf16(selected_->text) : u"");
 }
 
 BSTR CShellTree::GetSelectedPath() {
-  return lumatap::com::alloc_bstr(selected_ && !selected_->paths.empty() ? utf16(selected_->paths.front())
-                                                                         : u"");
+  return lumatap::com::alloc_bstr(
+      selected_ && !selected_->paths.empty() ? lumatap::utf::to_utf16(selected_->paths.front()) : u"");
 }
 
-BSTR CShellTree::GetSelectedKey() { return lumatap::com::alloc_bstr(selected_ ? utf16(selected_key_) : u""); }
+BSTR CShellTree::GetSelectedKey() {
+  return lumatap::com::alloc_bstr(selected_ ? lumatap::utf::to_utf16(selected_key_) : u"");
+}
 
 BSTR CShellTree::Rows(LPCOLESTR key) {
-  std::string k = utf8(key ? key : u"");
+  std::string k = lumatap::utf::to_utf8(key ? key : u"");
   std::vector<lumatap::shelltree::Item> items;
   if (!shown_) return lumatap::com::alloc_bstr(u"");
   if (k.empty()) {
@@ -189,11 +136,11 @@ BSTR CShellTree::Rows(LPCOLESTR key) {
     out += item.text + "\t" + child + "\n";
     nodes_[fold(child)] = Node{std::move(item), k};
   }
-  return lumatap::com::alloc_bstr(utf16(out));
+  return lumatap::com::alloc_bstr(lumatap::utf::to_utf16(out));
 }
 
 bool CShellTree::select(const std::u16string& key, bool click) {
-  auto it = nodes_.find(fold(utf8(key)));
+  auto it = nodes_.find(fold(lumatap::utf::to_utf8(key)));
   if (it == nodes_.end()) return false;
   bool changed = !selected_ || fold(selected_key_) != it->first;
   selected_ = it->second.item;

@@ -19,6 +19,7 @@
 #include "win32/errors.h"
 #include "win32/prefix.h"
 #include "win32/text.h"
+#include "win32/utf.h"
 
 namespace lumatap {
 namespace {
@@ -142,24 +143,6 @@ char32_t fold_char(char32_t c) {
   return c;
 }
 
-void put_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Bytes that are not well-formed UTF-8 are kept as they are.
 std::string fold(std::string_view s) {
   std::string out;
@@ -172,21 +155,13 @@ std::string fold(std::string_view s) {
       ++i;
       continue;
     }
-    int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len != 0 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) ok = false;
-      cp = cp << 6 | (t & 0x3F);
-    }
-    if (!ok) {
+    auto cp = utf::decode(s, i);
+    if (!cp) {
       out += static_cast<char>(c);
       ++i;
       continue;
     }
-    put_utf8(fold_char(cp), out);
-    i += len;
+    utf::append_utf8(out, fold_char(*cp));
   }
   return out;
 }
