@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The button support stand-ins: installs the component library, the key
-# service and the press tool in C:\Program Files\Ketrel\Lumatap Button
-# Support, registers the two classes, and writes the original settings of
-# the ten buttons and the key table where they are missing (a setting that
-# is there, whoever changed it, stays).
+# service with its message window and the press tool in C:\Program Files\
+# Ketrel\Lumatap Button Support, registers the two classes, and writes the
+# original settings of the ten buttons and the key table where they are
+# missing (a setting that is there, whoever changed it, stays).
 set -euo pipefail
 reg=$LUMATAP_BUILD_DIR/bin/reg
 bin=$LUMATAP_BUILD_DIR/bin
@@ -24,6 +24,7 @@ install_file() {  # NAME MODE
 installed=1
 install_file libbuttons.so 644 || installed=0
 install_file lumatap-keyd 755 || installed=0
+install_file lumatap-notice 755 || installed=0
 install_file press 755 || installed=0
 
 # Registration names the installed library; it is ours to keep current.

@@ -1,0 +1,195 @@
+// What the key service tells the user reaches them: as a desktop notification
+// when a notification server is on the session bus (a private bus and a test
+// server here), else as a message window on the display, else on stderr.
+#include "keyd/user_notice.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "xvfb_display.h"
+
+namespace lumatap::buttons::keyd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// A program whose standard output the test reads line by line.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> argv) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    fd_ = out[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // The next line within the time, "" when none came.
+  std::string line(std::chrono::milliseconds within = 10s) {
+    std::string text;
+    char c;
+    auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0 || ::read(fd_, &c, 1) != 1) return "";
+      if (c == '\n') return text;
+      text += c;
+    }
+    return "";
+  }
+
+ private:
+  int pid_ = -1;
+  int fd_ = -1;
+};
+
+// A session bus of this test only.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    std::istringstream out(capture("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
+    std::getline(out, address_);
+    out >> pid_;
+    if (!address_.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+  }
+  ~PrivateBus() {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+  bool up() const { return !address_.empty() && pid_ > 0; }
+
+ private:
+  std::string address_;
+  int pid_ = -1;
+};
+
+class UserNotice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Neither the machine's bus nor its display may answer for the test's.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    char tmpl[] = "/tmp/notice-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // What tell_user wrote to standard error.
+  std::string stderr_of(const std::string& summary, const std::string& body) {
+    fs::path file = dir_ / "stderr";
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+    tell_user(summary, body);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(UserNotice, ANotificationServerGetsTheNoticeWithTheBodyAsItReadsIt) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.up());
+  const std::string body = "C:\\my tools\\a&b <x>.exe could not be started";
+  struct Case {
+    const char* server;
+    std::string seen;
+  } cases[] = {
+      {"plain", body},
+      {"markup", "C:\\my tools\\a&amp;b &lt;x&gt;.exe could not be started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    Child server({(bin_dir() / "notification_server").string(), c.server});
+    ASSERT_EQ(server.line(), "ready");
+    EXPECT_EQ(stderr_of("The E-mail button started nothing", body), "");
+    EXPECT_EQ(server.line(), "NOTICE Lumatap buttons|The E-mail button started nothing|" + c.seen);
+  }
+}
+
+TEST_F(UserNotice, WithoutANotificationServerAMessageWindowShowsItUntilTheUserClosesIt) {
+  lumatap::test::XvfbDisplay display;
+  // A bus with nobody serving notifications, and no bus at all.
+  for (bool with_bus : {true, false}) {
+    SCOPED_TRACE(with_bus ? "bus without a server" : "no bus");
+    std::unique_ptr<PrivateBus> bus;
+    if (with_bus) {
+      bus = std::make_unique<PrivateBus>();
+      ASSERT_TRUE(bus->up());
+    }
+    const std::string summary = with_bus ? "The Search button started nothing" : "The Q button started nothing";
+    EXPECT_EQ(stderr_of(summary, "Z:\\nowhere\\app could not be found."), "");
+    std::string window = capture("xdotool search --name '^" + summary + "$'");
+    ASSERT_FALSE(window.empty()) << "no message window named " << summary;
+    display.screenshot((fs::path(lumatap::test::artifacts_dir()) / "user-notice-window.png").string());
+    // The user closes it with Escape, as typed on the keyboard.
+    window.erase(window.find('\n'));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " key Escape").c_str()), 0);
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = capture("xdotool search --name '^" + summary + "$'").empty();
+      if (!gone) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(gone) << "the message window is still there after Escape";
+  }
+}
+
+TEST_F(UserNotice, WithNeitherBusNorDisplayItGoesToStandardError) {
+  EXPECT_EQ(stderr_of("The Mail button started nothing", "the reason"),
+            "lumatap-keyd: The Mail button started nothing: the reason\n");
+}
+
+}  // namespace
+}  // namespace lumatap::buttons::keyd
