@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keyd/key_catcher.h"
 #include "keyd/key_service.h"
 #include "keyd/key_table.h"
-#include "keyd/x_keys.h"
+#include "keyd/user_notice.h"
 #include "keyd_socket.h"
 #include "settings.h"
 #include "win32/shell_execute.h"
@@ -57,15 +58,23 @@ int main(int argc, char** argv) {
   lumatap::buttons::keyd::KeyService service(
       launch, [](int id) { return lumatap::buttons::effective_setting(id).path; });
   if (!service.listen(path)) return 0;  // another service runs
-  auto keys = lumatap::buttons::keyd::XKeys::open(lumatap::buttons::keyd::read_key_table());
-  if (keys) service.watch(keys->fd(), [&] { keys->dispatch([&](int id) { service.press(id); }); });
+  using namespace lumatap::buttons::keyd;
+  std::vector<KeyBinding> table = read_key_table();
+  KeyCatcher keys(
+      service, table,
+      button_shortcuts(table, [](int id) { return lumatap::buttons::effective_setting(id).title; }),
+      [](const Notice& n) { tell_user(n.summary, n.body); },
+      [](const std::string& line) {
+        std::printf("lumatap-keyd: %s\n", line.c_str());
+        std::fflush(stdout);
+      });
+  keys.start(session_facts());
   // Ready: a client that started us may connect now.
-  std::printf("lumatap-keyd: listening on %s, %zu keys grabbed\n", path.c_str(),
-              keys ? keys->grabbed().size() : 0);
+  std::printf("lumatap-keyd: listening on %s, %zu keys grabbed\n", path.c_str(), keys.grabbed());
   std::fflush(stdout);
   while (!stop_requested) {
     service.run_once(500);
-    if (keys) keys->dispatch([&](int id) { service.press(id); });
+    keys.dispatch();
   }
   return 0;
 }

@@ -2,8 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
-
 namespace lumatap::buttons::keyd {
 namespace {
 
@@ -12,10 +10,9 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-std::unique_ptr<XKeys> XKeys::open(const std::vector<KeyBinding>& table) {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return nullptr;
-  Display* d = XOpenDisplay(name);
+std::unique_ptr<XKeys> XKeys::open(const std::string& display, const std::vector<KeyBinding>& table) {
+  if (display.empty()) return nullptr;
+  Display* d = XOpenDisplay(display.c_str());
   if (!d) return nullptr;
   XSetErrorHandler(ignore_errors);
   std::unique_ptr<XKeys> keys(new XKeys);
@@ -39,13 +36,13 @@ XKeys::~XKeys() {
 
 int XKeys::fd() const { return ConnectionNumber(display_); }
 
-void XKeys::dispatch(const std::function<void(int)>& on_press) {
+void XKeys::dispatch(const KeyEvents& on) {
   while (XPending(display_) > 0) {
     XEvent e;
     XNextEvent(display_, &e);
     if (e.type != KeyPress) continue;
     auto it = codes_.find(e.xkey.keycode);
-    if (it != codes_.end()) on_press(it->second);
+    if (it != codes_.end()) on.pressed(it->second);
   }
 }
 

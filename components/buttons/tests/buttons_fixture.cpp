@@ -56,6 +56,8 @@ void ButtonsTest::SetUp() {
   ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
   ::unsetenv("DISPLAY");
+  // The key service the tests start must not reach the machine's own desktop.
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
   register_class(CLSID_ButtonConfig);
   register_class(CLSID_ButtonAdvisor);

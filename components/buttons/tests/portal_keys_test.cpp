@@ -1,0 +1,301 @@
+// The key service against the desktop's global-shortcuts portal on a private
+// bus: the real xdg-desktop-portal frontend with the test desktop behind it.
+// Presses arrive as the portal's Activated signals; the service acts on them
+// as on grabbed keys.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "buttons.h"
+#include "buttons_fixture.h"
+#include "portal_bus.h"
+#include "xvfb_display.h"
+
+namespace lumatap::buttons::test {
+namespace {
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds within = 20s) {
+  auto until = std::chrono::steady_clock::now() + within;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// One running lumatap-keyd with its own runtime folder, log and shell log.
+class Keyd {
+ public:
+  // In a session on bus (empty: none), Wayland or not, with an X display (empty: none).
+  Keyd(const std::string& dir, const std::string& bus, bool wayland = true, const std::string& display = {})
+      : dir_(dir) {
+    fs::create_directories(dir_ + "/run");
+    ::chmod((dir_ + "/run").c_str(), 0700);
+    std::string program = bin_dir() + "/lumatap-keyd";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int fd = ::open(log().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+      ::setenv("LUMATAP_SHELL_LOG", shell_log().c_str(), 1);
+      auto set = [](const char* name, const std::string& v) {
+        v.empty() ? ::unsetenv(name) : ::setenv(name, v.c_str(), 1);
+      };
+      set("DBUS_SESSION_BUS_ADDRESS", bus);
+      set("WAYLAND_DISPLAY", wayland ? "wayland-lumatest" : "");
+      set("DISPLAY", display);
+      ::unsetenv("XDG_SESSION_TYPE");
+      ::execl(program.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Keyd() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::string log() const { return dir_ + "/keyd.log"; }
+  std::string shell_log() const { return dir_ + "/shell.log"; }
+  bool logged(const std::string& text, std::chrono::milliseconds within = 20s) const {
+    return eventually([&] { return read_file(log()).find(text) != std::string::npos; }, within);
+  }
+  bool launched(const std::string& target) const {
+    return eventually([&] { return read_file(shell_log()).find(target) != std::string::npos; });
+  }
+  // A page's advisor holding the button: the presses come to it.
+  int steal(int id) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = dir_ + "/run/lumatap/buttons-keyd.socket";
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!eventually([&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; }))
+      return -1;
+    std::string line = "STEAL " + std::to_string(id) + " " + std::string(kStealIdentifier) + "\n";
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return -1;
+    return read_line(fd) == "STOLEN " + std::to_string(id) ? fd : -1;
+  }
+  static std::string read_line(int fd, int timeout_ms = 10000) {
+    std::string line;
+    char c;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, timeout_ms) <= 0 || ::read(fd, &c, 1) != 1) return line.empty() ? "" : line;
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+
+ private:
+  std::string dir_;
+  int pid_ = -1;
+};
+
+class PortalKeys : public ButtonsTest {
+ protected:
+  void SetUp() override {
+    ButtonsTest::SetUp();
+    write_original(203, simple("Ketrel Web Mail", "http://mail.example/"));
+    write_original(204, simple("Search", "http://search.example/"));
+  }
+  std::string folder(const std::string& name) { return prefix_ + "/" + name; }
+};
+
+TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
+  PortalBus desktop(folder("d"));
+  ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+  Keyd keyd(folder("k"), desktop.address());
+  ASSERT_TRUE(desktop.wait_bound("mail", 20s)) << read_file(keyd.log()) << desktop.logs();
+  EXPECT_TRUE(keyd.logged("keys: global-shortcuts portal: Wayland session")) << read_file(keyd.log());
+  EXPECT_TRUE(keyd.logged("10 of 10 shortcuts bound")) << read_file(keyd.log());
+  EXPECT_TRUE(keyd.logged("0 keys grabbed")) << read_file(keyd.log());
+
+  std::map<std::string, std::pair<std::string, std::string>> bound;
+  for (const auto& b : desktop.bound()) bound[b.id] = {b.description, b.trigger};
+  EXPECT_EQ(bound.size(), 10u);
+  struct Case {
+    const char* id;
+    const char* description;
+    const char* trigger;
+  } cases[] = {{"mail", "Ketrel Web Mail", "XF86Mail"},
+               {"search", "Search", "XF86Search"},
+               {"people", "people", "XF86Community"},  // no title: its name; the first of its two keys
+               {"print", "print", "Print"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(bound[c.id].first, c.description);
+    EXPECT_EQ(bound[c.id].second, c.trigger);
+  }
+
+  // Nobody holds the button: its setting starts.
+  EXPECT_EQ(desktop.activate("mail"), 1);
+  EXPECT_TRUE(keyd.launched("http://mail.example/")) << read_file(keyd.shell_log()) << read_file(keyd.log());
+  // An open Brisklet's advisor holds it: the press goes there instead.
+  int advisor = keyd.steal(203);
+  ASSERT_GE(advisor, 0) << read_file(keyd.log());
+  EXPECT_EQ(desktop.activate("mail"), 1);
+  EXPECT_EQ(Keyd::read_line(advisor), "PRESSED 203");
+  // A shortcut the service never bound is not a press.
+  EXPECT_EQ(desktop.activate("no-such-button"), 0);
+  ::close(advisor);
+  std::string shell = read_file(keyd.shell_log());
+  const std::string start = "file=\"http://mail.example/\"";
+  EXPECT_EQ(shell.find(start), shell.rfind(start)) << "started twice: " << shell;
+}
+
+TEST_F(PortalKeys, WhenThePortalComesBackTheButtonsAreBoundAgain) {
+  PortalBus desktop(folder("d"));
+  ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+  Keyd keyd(folder("k"), desktop.address());
+  ASSERT_TRUE(desktop.wait_bound("search", 20s)) << read_file(keyd.log()) << desktop.logs();
+  std::string first = desktop.bound().front().session;
+
+  ASSERT_TRUE(desktop.stop_portal());
+  EXPECT_TRUE(keyd.logged("the portal went away")) << read_file(keyd.log());
+  ASSERT_TRUE(desktop.start_portal()) << desktop.logs();
+  ASSERT_TRUE(desktop.wait_bound("search", 20s, first)) << read_file(keyd.log()) << desktop.logs();
+  desktop.activate("search");
+  EXPECT_TRUE(keyd.launched("http://search.example/")) << read_file(keyd.log());
+  // A portal that only restarted is no news for the user.
+  EXPECT_TRUE(desktop.notices().empty());
+}
+
+// The desktop's no, and sessions without any way to catch keys: the user is
+// told once, in words, through the desktop's notifications.
+TEST_F(PortalKeys, WithoutAWayToCatchTheKeysTheUserIsTold) {
+  struct Case {
+    const char* name;
+    bool portal;
+    std::vector<std::string> backend;
+    bool wayland;
+    const char* logged;
+    const char* told;
+  } cases[] = {
+      {"bind refused",
+       true,
+       {"--bind-answer", "2"},
+       true,
+       "portal: the desktop refused the buttons' shortcuts",
+       "the desktop refused the buttons' shortcuts (answer 2)"},
+      {"bind declined",
+       true,
+       {"--bind-answer", "1"},
+       true,
+       "portal: the buttons' shortcuts were declined",
+       "the buttons' shortcuts were declined on the desktop"},
+      {"no portal on Wayland",
+       false,
+       {},
+       true,
+       "keys: none: this Wayland session's desktop offers no",
+       "this Wayland session's desktop offers no global-shortcuts portal"},
+      {"no portal, no display",
+       false,
+       {},
+       false,
+       "keys: none: there is no display",
+       "there is no display and no global-shortcuts portal"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string at = folder(std::to_string(n++));
+    PortalBus desktop(at + "d", c.portal, c.backend);
+    ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+    Keyd keyd(at + "k", desktop.address(), c.wayland);
+    EXPECT_TRUE(keyd.logged(c.logged)) << read_file(keyd.log()) << desktop.logs();
+    EXPECT_TRUE(desktop.wait_notice(c.told, 20s)) << read_file(keyd.log());
+    auto notices = desktop.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("Tab"), std::string::npos) << notices[0];  // what still works
+    // The service goes on serving its clients.
+    int advisor = keyd.steal(203);
+    EXPECT_GE(advisor, 0);
+    ::close(advisor);
+  }
+}
+
+// An X11 desktop with the portal: its shortcuts, not grabs; where it says
+// no, the keys are grabbed after all and the user is not bothered.
+TEST_F(PortalKeys, AnX11DesktopsPortalComesFirstAndItsNoFallsBackToGrabs) {
+  lumatap::test::XvfbDisplay display;
+  struct Case {
+    const char* name;
+    std::vector<std::string> backend;
+    const char* logged;
+  } cases[] = {
+      {"bound",
+       {},
+       "keys: global-shortcuts portal: X11 session whose desktop offers the global-shortcuts portal"},
+      {"refused", {"--bind-answer", "2"}, "keys: X11 key grabs: the portal refused;"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string at = folder("x" + std::to_string(n++));
+    PortalBus desktop(at + "d", true, c.backend);
+    ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+    Keyd keyd(at + "k", desktop.address(), false, display.name());
+    EXPECT_TRUE(keyd.logged(c.logged)) << read_file(keyd.log()) << desktop.logs();
+    if (c.backend.empty()) {
+      EXPECT_TRUE(keyd.logged(", 0 keys grabbed")) << read_file(keyd.log());
+      ASSERT_TRUE(desktop.wait_bound("mail", 20s)) << read_file(keyd.log());
+      EXPECT_EQ(desktop.activate("mail"), 1);
+    } else {
+      // The physical key, as the X server sends it.
+      std::string press = "DISPLAY=" + display.name() + " xdotool key XF86Mail";
+      ASSERT_EQ(std::system(press.c_str()), 0);
+    }
+    EXPECT_TRUE(keyd.launched("file=\"http://mail.example/\"")) << read_file(keyd.log());
+    EXPECT_TRUE(desktop.notices().empty());
+  }
+}
+
+// Two graphical sessions, each with its bus, its desktop and its service:
+// each binds its own, and a press in one reaches only that one's service.
+TEST_F(PortalKeys, TwoSessionsBindSeparately) {
+  PortalBus a(folder("a")), b(folder("b"));
+  ASSERT_FALSE(a.address().empty()) << a.error();
+  ASSERT_FALSE(b.address().empty()) << b.error();
+  Keyd keyd_a(folder("ka"), a.address()), keyd_b(folder("kb"), b.address());
+  ASSERT_TRUE(a.wait_bound("mail", 20s)) << read_file(keyd_a.log()) << a.logs();
+  ASSERT_TRUE(b.wait_bound("mail", 20s)) << read_file(keyd_b.log()) << b.logs();
+  int held_a = keyd_a.steal(203), held_b = keyd_b.steal(203);
+  ASSERT_GE(held_a, 0);
+  ASSERT_GE(held_b, 0);
+  EXPECT_EQ(b.activate("mail"), 1);
+  EXPECT_EQ(Keyd::read_line(held_b), "PRESSED 203");
+  EXPECT_EQ(Keyd::read_line(held_a, 300), "");
+  EXPECT_EQ(a.activate("mail"), 1);
+  EXPECT_EQ(Keyd::read_line(held_a), "PRESSED 203");
+  EXPECT_EQ(Keyd::read_line(held_b, 300), "");
+  ::close(held_a);
+  ::close(held_b);
+}
+
+}  // namespace
+}  // namespace lumatap::buttons::test
