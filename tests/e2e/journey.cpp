@@ -95,6 +95,8 @@ void Journey::SetUp() {
       ::dup2(log, 1);
       ::dup2(log, 2);
     }
+    for (const auto& [name, value] : keyd_env_)
+      value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
     ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "webdriver.h"
 #include "xvfb_display.h"
@@ -80,6 +82,10 @@ class Journey : public ::testing::Test {
   void ClickAt(const std::string& where, int count);
 
   std::filesystem::path build_, source_, dir_, prefix_, runtime_, shell_log_;
+  // What the key service alone sees (an empty value: unset), set before SetUp.
+  // No session bus by default: a desktop portal of the machine's own session
+  // would take the keys from the journey's display.
+  std::vector<std::pair<std::string, std::string>> keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", ""}};
   int keyd_pid_ = -1;
   int brisklet_pid_ = -1;
 };
