@@ -23,7 +23,9 @@ class PortalJourney : public Journey {
     bus_dir_ = tmpl;
     desktop_ = std::make_unique<buttons::test::PortalBus>(bus_dir_);
     ASSERT_FALSE(desktop_->address().empty()) << desktop_->error();
-    keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", desktop_->address()}, {"WAYLAND_DISPLAY", "wayland-lumatest"}};
+    keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", desktop_->address()},
+                 {"WAYLAND_DISPLAY", "wayland-lumatest"},
+                 {"G_DEBUG", "fatal-criticals"}};
     Journey::SetUp();
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "keyd_socket.h"
 #include "settings.h"
 #include "win32/shell_execute.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ int main(int argc, char** argv) {
   std::vector<KeyBinding> table = read_key_table();
   KeyCatcher keys(
       service, table,
-      button_shortcuts(table, [](int id) { return lumatap::buttons::effective_setting(id).title; }),
+      // Titles are in the ANSI code page; the desktop reads UTF-8.
+      button_shortcuts(
+          table, [](int id) { return lumatap::ansi_to_utf8(lumatap::buttons::effective_setting(id).title); }),
       [](const Notice& n) { tell_user(n.summary, n.body); },
       [](const std::string& line) {
         std::printf("lumatap-keyd: %s\n", line.c_str());

@@ -130,8 +130,11 @@ struct PortalShortcuts::Conversation {
     for (const Shortcut& s : shortcuts) {
       GVariantBuilder props;
       g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
-      g_variant_builder_add(&props, "{sv}", "description", g_variant_new_string(s.description.c_str()));
-      if (!s.trigger.empty())
+      // D-Bus strings must be UTF-8; a stray byte must not cost the whole binding.
+      gchar* description = g_utf8_make_valid(s.description.c_str(), -1);
+      g_variant_builder_add(&props, "{sv}", "description", g_variant_new_take_string(description));
+      // A key name of the table that is not UTF-8 names no keysym either.
+      if (!s.trigger.empty() && g_utf8_validate(s.trigger.c_str(), -1, nullptr))
         g_variant_builder_add(&props, "{sv}", "preferred_trigger", g_variant_new_string(s.trigger.c_str()));
       g_variant_builder_add(&list, "(s@a{sv})", s.name.c_str(), g_variant_builder_end(&props));
     }

@@ -23,6 +23,7 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "portal_bus.h"
+#include "win32/registry.h"
 #include "xvfb_display.h"
 
 namespace lumatap::buttons::test {
@@ -70,6 +71,8 @@ class Keyd {
       set("WAYLAND_DISPLAY", wayland ? "wayland-lumatest" : "");
       set("DISPLAY", display);
       ::unsetenv("XDG_SESSION_TYPE");
+      // A GLib critical is a fault of ours: it ends the service, and the test fails.
+      ::setenv("G_DEBUG", "fatal-criticals", 1);
       ::execl(program.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -121,6 +124,7 @@ class PortalKeys : public ButtonsTest {
     ButtonsTest::SetUp();
     write_original(203, simple("Ketrel Web Mail", "http://mail.example/"));
     write_original(204, simple("Search", "http://search.example/"));
+    write_original(202, simple("Caf\xe9 list", "http://fav.example/"));  // code page 1252
   }
   std::string folder(const std::string& name) { return prefix_ + "/" + name; }
 };
@@ -143,7 +147,8 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
     const char* trigger;
   } cases[] = {{"mail", "Ketrel Web Mail", "XF86Mail"},
                {"search", "Search", "XF86Search"},
-               {"people", "people", "XF86Community"},  // no title: its name; the first of its two keys
+               {"fav", "Caf\xc3\xa9 list", "XF86Favorites"},  // as UTF-8
+               {"people", "people", "XF86Community"},         // no title: its name; the first of its two keys
                {"print", "print", "Print"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -165,6 +170,31 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
   std::string shell = read_file(keyd.shell_log());
   const std::string start = "file=\"http://mail.example/\"";
   EXPECT_EQ(shell.find(start), shell.rfind(start)) << "started twice: " << shell;
+}
+
+// The key table is the machine's configuration: a key name that is not
+// UTF-8 (no keysym is) loses its trigger, not the binding.
+TEST_F(PortalKeys, AKeyNameThatIsNoKeysymLeavesTheTriggerToTheDesktop) {
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKeysKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  for (const char* name : {"\xe9Mail", "XF86Search"}) {
+    std::string id = name[0] == 'X' ? "204" : "203";
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()), 4),
+              ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+  PortalBus desktop(folder("d"));
+  ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+  Keyd keyd(folder("k"), desktop.address());
+  ASSERT_TRUE(desktop.wait_bound("mail", 20s)) << read_file(keyd.log()) << desktop.logs();
+  std::map<std::string, std::string> triggers;
+  for (const auto& b : desktop.bound()) triggers[b.id] = b.trigger;
+  EXPECT_EQ(triggers["mail"], "");
+  EXPECT_EQ(triggers["search"], "XF86Search");
+  EXPECT_EQ(desktop.activate("mail"), 1);
+  EXPECT_TRUE(keyd.launched("http://mail.example/")) << read_file(keyd.log());
 }
 
 TEST_F(PortalKeys, WhenThePortalComesBackTheButtonsAreBoundAgain) {
