@@ -1,7 +1,8 @@
 // A desktop's global-shortcuts backend for the tests: serves
 // org.freedesktop.impl.portal.GlobalShortcuts to xdg-desktop-portal on a
 // private bus, and a control interface through which a test presses a
-// shortcut (Activate) and reads what was bound (Bound).
+// shortcut (Activate), reads what was bound (Bound) and ends the sessions as
+// a user revoking them would (EndSessions).
 //   portal_backend [--bind-answer N]   (N: the Response code of BindShortcuts)
 #include <gio/gio.h>
 
@@ -52,11 +53,16 @@ constexpr const char* kXml = R"xml(<node>
     </signal>
     <property name="version" type="u" access="read"/>
   </interface>
+  <interface name="org.freedesktop.impl.portal.Session">
+    <method name="Close"/>
+    <signal name="Closed"/>
+  </interface>
   <interface name="org.lumatap.test.PortalControl">
     <method name="Activate">
       <arg type="s" name="shortcut_id" direction="in"/>
       <arg type="u" name="sessions" direction="out"/>
     </method>
+    <method name="EndSessions"/>
     <method name="Bound">
       <arg type="a(ssss)" name="shortcuts" direction="out"/>
     </method>
@@ -69,6 +75,7 @@ struct Bound {
 
 struct Backend {
   GDBusConnection* bus = nullptr;
+  GDBusInterfaceInfo* session_interface = nullptr;
   guint32 bind_answer = 0;
   std::vector<std::string> sessions;  // in the order created
   std::map<std::string, std::vector<Bound>> bound;
@@ -100,6 +107,9 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
     const char* session = nullptr;
     g_variant_get(params, "(&o&o&s@a{sv})", nullptr, &session, nullptr, nullptr);
     be->sessions.push_back(session);
+    static const GDBusInterfaceVTable closable = {on_call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(be->bus, session, be->session_interface, &closable, be, nullptr,
+                                      nullptr);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@a{sv})", 0u, empty_results()));
   } else if (m == "BindShortcuts") {
     const char* session = nullptr;
@@ -146,6 +156,13 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
           ++count;
         }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", count));
+  } else if (m == "Close") {
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  } else if (m == "EndSessions") {
+    for (const std::string& session : be->sessions)
+      g_dbus_connection_emit_signal(be->bus, nullptr, session.c_str(), "org.freedesktop.impl.portal.Session",
+                                    "Closed", nullptr, nullptr);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
   } else if (m == "Bound") {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a(ssss)"));
@@ -186,9 +203,11 @@ int main(int argc, char** argv) {
   }
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
   static const GDBusInterfaceVTable vtable = {on_call, on_get, nullptr, {}};
-  g_dbus_connection_register_object(be.bus, kPath, node->interfaces[0], &vtable, &be, nullptr, nullptr);
-  g_dbus_connection_register_object(be.bus, "/org/lumatap/test", node->interfaces[1], &vtable, &be, nullptr,
-                                    nullptr);
+  auto interface = [&](const char* name) { return g_dbus_node_info_lookup_interface(node, name); };
+  be.session_interface = interface("org.freedesktop.impl.portal.Session");
+  g_dbus_connection_register_object(be.bus, kPath, interface(kImpl), &vtable, &be, nullptr, nullptr);
+  g_dbus_connection_register_object(be.bus, "/org/lumatap/test", interface("org.lumatap.test.PortalControl"),
+                                    &vtable, &be, nullptr, nullptr);
   g_bus_own_name_on_connection(be.bus, kName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr,
                                nullptr);
   // Ends with the bus.

@@ -174,6 +174,15 @@ int PortalBus::activate(const std::string& shortcut) {
   return static_cast<int>(n);
 }
 
+bool PortalBus::end_sessions() {
+  GVariant* r = g_dbus_connection_call_sync(conn(bus_), kBackendName, "/org/lumatap/test",
+                                            "org.lumatap.test.PortalControl", "EndSessions", nullptr, nullptr,
+                                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (!r) return false;
+  g_variant_unref(r);
+  return true;
+}
+
 std::vector<PortalBus::Bound> PortalBus::bound() {
   std::vector<Bound> out;
   GVariant* r = g_dbus_connection_call_sync(

@@ -33,6 +33,8 @@ class PortalBus {
     std::string session, id, description, trigger;
   };
   std::vector<Bound> bound();
+  // The desktop ends every session, as a user revoking the shortcuts would.
+  bool end_sessions();
   // Waits until a session has bound shortcut; with after, a session other
   // than that one (a binding made again).
   bool wait_bound(const std::string& shortcut, std::chrono::milliseconds within,

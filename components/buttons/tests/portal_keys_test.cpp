@@ -214,6 +214,21 @@ TEST_F(PortalKeys, WhenThePortalComesBackTheButtonsAreBoundAgain) {
   EXPECT_TRUE(desktop.notices().empty());
 }
 
+// The user takes the shortcuts back on the desktop: the keys are no longer
+// caught, and the service says so.
+TEST_F(PortalKeys, WhenTheDesktopEndsTheSessionTheUserIsTold) {
+  PortalBus desktop(folder("d"));
+  ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+  Keyd keyd(folder("k"), desktop.address());
+  ASSERT_TRUE(desktop.wait_bound("mail", 20s)) << read_file(keyd.log()) << desktop.logs();
+  ASSERT_TRUE(keyd.logged("10 of 10 shortcuts bound")) << read_file(keyd.log());
+  ASSERT_TRUE(desktop.end_sessions());
+  EXPECT_TRUE(keyd.logged("portal: the desktop ended the buttons' shortcuts session"))
+      << read_file(keyd.log()) << desktop.logs();
+  EXPECT_TRUE(desktop.wait_notice("the desktop ended the buttons' shortcuts session", 20s))
+      << read_file(keyd.log());
+}
+
 // The desktop's no, and sessions without any way to catch keys: the user is
 // told once, in words, through the desktop's notifications.
 TEST_F(PortalKeys, WithoutAWayToCatchTheKeysTheUserIsTold) {
