@@ -17,6 +17,8 @@ constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kSession = "org.freedesktop.portal.Session";
 // A portal started on demand may take a while; after that, no answer means none.
 constexpr int kProbeTimeoutMs = 10000;
+// A portal that went away is asked for again after this, unless it came back by itself.
+constexpr guint kRestartDelayMs = 1000;
 
 std::string message_of(GError* error) {
   if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
@@ -54,6 +56,7 @@ struct PortalShortcuts::Conversation {
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   guint name_watch = 0, activated = 0, response = 0, closed = 0;
+  GSource* restart = nullptr;
   Step step = Step::None;
   std::string request;  // the Request object whose Response is awaited
   std::string session;  // ours, once created
@@ -75,6 +78,7 @@ struct PortalShortcuts::Conversation {
     name_watch = g_bus_watch_name_on_connection(bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, on_appeared,
                                                 on_vanished, this, nullptr);
     g_main_loop_run(loop);
+    cancel_restart();
     g_bus_unwatch_name(name_watch);
     forget();
     g_dbus_connection_signal_unsubscribe(bus, activated);
@@ -283,8 +287,38 @@ struct PortalShortcuts::Conversation {
     self->post(SourceState::Refused, "the desktop ended the buttons' shortcuts session");
   }
 
+  // A portal that crashed comes back only when someone asks for it: the bus
+  // starts it on demand where the desktop installed it so.
+  void schedule_restart() {
+    cancel_restart();
+    restart = g_timeout_source_new(kRestartDelayMs);
+    g_source_set_callback(
+        restart,
+        [](gpointer data) {
+          auto* self = static_cast<Conversation*>(data);
+          g_source_unref(self->restart);
+          self->restart = nullptr;
+          // No reply wanted: the name watch sees the portal when it is there.
+          g_dbus_connection_call(self->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                 "org.freedesktop.DBus", "StartServiceByName",
+                                 g_variant_new("(su)", kPortal, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                                 nullptr, nullptr, nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(restart, context);
+  }
+
+  void cancel_restart() {
+    if (!restart) return;
+    g_source_destroy(restart);
+    g_source_unref(restart);
+    restart = nullptr;
+  }
+
   static void on_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
     auto* self = static_cast<Conversation*>(data);
+    self->cancel_restart();
     self->forget();
     self->portal_owner = owner;
     self->create_session();
@@ -296,8 +330,9 @@ struct PortalShortcuts::Conversation {
     self->portal_owner.clear();
     bool had = self->step != Step::None || !self->session.empty();
     self->forget();
-    if (had)
-      self->post(SourceState::Waiting, "the portal went away; the shortcuts are bound again when it is back");
+    if (!had) return;
+    self->post(SourceState::Waiting, "the portal went away; the shortcuts are bound again when it is back");
+    self->schedule_restart();
   }
 };
 

@@ -46,13 +46,18 @@ std::string bin_dir() {
 PortalBus::PortalBus(const std::string& dir, bool portal, std::vector<std::string> backend_args) : dir_(dir) {
   fs::create_directories(dir_ + "/portals");
   std::string socket = dir_ + "/bus";
-  // No service folders: nothing is started on demand, so the bus holds only what we start.
+  // The portal is the only service the bus starts on demand, as a desktop's
+  // bus does; nothing else is there but what we start.
+  std::string services = portal ? "<servicedir>" + dir_ + "/services</servicedir>" : "";
+  fs::create_directories(dir_ + "/services");
+  std::ofstream(dir_ + "/services/portal.service")
+      << "[D-BUS Service]\nName=" << kPortalName << "\nExec=" << kFrontend << " --verbose\n";
   std::ofstream(dir_ + "/bus.conf")
       << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig><type>session</type><listen>unix:path="
-      << socket
-      << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+      << socket << "</listen>" << services
+      << "<auth>EXTERNAL</auth><policy context=\"default\">"
          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
          "<allow own=\"*\"/></policy></busconfig>\n";
   std::ofstream(dir_ + "/portals/lumatest.portal")

@@ -13,7 +13,8 @@ class PortalBus {
  public:
   // In folder dir (kept short: the bus socket lives there). The test
   // desktop's notification server and its shortcuts backend are always
-  // there; with portal false, the portal frontend is not.
+  // there; with portal false, the portal frontend is not. The frontend is
+  // started here and, once gone, by the bus when someone asks for it.
   PortalBus(const std::string& dir, bool portal = true, std::vector<std::string> backend_args = {});
   ~PortalBus();
   PortalBus(const PortalBus&) = delete;

@@ -197,21 +197,29 @@ TEST_F(PortalKeys, AKeyNameThatIsNoKeysymLeavesTheTriggerToTheDesktop) {
   EXPECT_TRUE(keyd.launched("http://mail.example/")) << read_file(keyd.log());
 }
 
+// The portal restarted by the desktop, or gone until asked for (the bus
+// starts it on demand, as desktops install it): bound again either way.
 TEST_F(PortalKeys, WhenThePortalComesBackTheButtonsAreBoundAgain) {
-  PortalBus desktop(folder("d"));
-  ASSERT_FALSE(desktop.address().empty()) << desktop.error();
-  Keyd keyd(folder("k"), desktop.address());
-  ASSERT_TRUE(desktop.wait_bound("search", 20s)) << read_file(keyd.log()) << desktop.logs();
-  std::string first = desktop.bound().front().session;
+  for (bool restarted_by_desktop : {true, false}) {
+    SCOPED_TRACE(restarted_by_desktop ? "restarted by the desktop" : "started again on demand");
+    std::string at = folder(restarted_by_desktop ? "r" : "a");
+    PortalBus desktop(at + "d");
+    ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+    Keyd keyd(at + "k", desktop.address());
+    ASSERT_TRUE(desktop.wait_bound("search", 20s)) << read_file(keyd.log()) << desktop.logs();
+    std::string first = desktop.bound().front().session;
 
-  ASSERT_TRUE(desktop.stop_portal());
-  EXPECT_TRUE(keyd.logged("the portal went away")) << read_file(keyd.log());
-  ASSERT_TRUE(desktop.start_portal()) << desktop.logs();
-  ASSERT_TRUE(desktop.wait_bound("search", 20s, first)) << read_file(keyd.log()) << desktop.logs();
-  desktop.activate("search");
-  EXPECT_TRUE(keyd.launched("http://search.example/")) << read_file(keyd.log());
-  // A portal that only restarted is no news for the user.
-  EXPECT_TRUE(desktop.notices().empty());
+    ASSERT_TRUE(desktop.stop_portal());
+    EXPECT_TRUE(keyd.logged("the portal went away")) << read_file(keyd.log());
+    if (restarted_by_desktop) {
+      ASSERT_TRUE(desktop.start_portal()) << desktop.logs();
+    }
+    ASSERT_TRUE(desktop.wait_bound("search", 20s, first)) << read_file(keyd.log()) << desktop.logs();
+    EXPECT_EQ(desktop.activate("search"), 2);  // the new session's and the gone portal's
+    EXPECT_TRUE(keyd.launched("http://search.example/")) << read_file(keyd.log());
+    // A portal that only restarted is no news for the user.
+    EXPECT_TRUE(desktop.notices().empty());
+  }
 }
 
 // The user takes the shortcuts back on the desktop: the keys are no longer
