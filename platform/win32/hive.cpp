@@ -88,6 +88,7 @@ const char* parse_hex_bytes(std::string_view s, std::string& data, bool& more) {
 // Why a key line's path (root name first) cannot be used, or null.
 const char* key_path_error(std::string_view path) {
   if (path.empty() || path.size() > kMaxKeyPathLength + 32) return "bad key name";
+  if (const char* e = name_error(path)) return e;
   auto parts = split_path(path);
   for (auto part : parts)
     if (part.size() > kMaxKeyNameLength) return "bad key name";
@@ -291,6 +292,7 @@ class Parser {
       return;
     }
     if (value_.name.size() > kMaxValueNameLength) return error(line_no, "value name too long");
+    if (const char* e = name_error(value_.name)) return error(line_no, e);
     while (pos < s.size() && is_space(s[pos])) ++pos;
     if (pos >= s.size() || s[pos] != '=') return error(line_no, "expected = after value name");
     ++pos;
@@ -419,6 +421,14 @@ bool NameLess::operator()(std::string_view a, std::string_view b) const {
     if (x != y) return x < y;
   }
   return a.size() < b.size();
+}
+
+const char* name_error(std::string_view name) {
+  for (char c : name) {
+    if (c == '\n' || c == '\r') return "line break in a name";
+    if (c == '\0') return "NUL byte in a name";
+  }
+  return nullptr;
 }
 
 bool names_equal(std::string_view a, std::string_view b) {

@@ -29,6 +29,11 @@ struct NameLess {
 };
 bool names_equal(std::string_view a, std::string_view b);
 
+// Why a key path or value name cannot be written to a hive file, or null: a
+// line break would end its line (and a lone carriage return does so for other
+// readers of the format), and a NUL byte is not text.
+const char* name_error(std::string_view name);
+
 struct Value {
   std::string name;  // empty: the key's default value
   std::uint32_t type = 0;

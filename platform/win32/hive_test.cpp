@@ -121,6 +121,40 @@ TEST(HiveFormat, NamesKeepTheirCaseAndMatchWithoutIt) {
   EXPECT_NE(root.find("\xC9T\xE9"), nullptr);
 }
 
+// Every byte a name may hold is written so that it reads back as the same
+// name; the bytes that cannot are exactly the refused ones, and a file that
+// carries them is damage, never a key or value of another name.
+TEST(HiveFormat, EveryStorableNameByteReadsBackAndTheOthersAreRefused) {
+  std::string refused;
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    for (std::string name : {std::string(1, c), "a"s + c + "b", "ab"s + c}) {
+      if (name_error(name)) {
+        if (name.size() == 1) refused.push_back(c);
+        continue;
+      }
+      Key root;
+      // A backslash separates key names; in a value name it is a character.
+      Key& key = c == '\\' ? root.child("K") : root.child("K").child(name);
+      key.set_value(name, 1, "x\0"s);
+      std::string text;
+      write(root, "HKEY_LOCAL_MACHINE", text);
+      Document doc;
+      Key back = read_tree(text, &doc);
+      EXPECT_EQ(doc.error_count, 0u) << "byte " << b;
+      ASSERT_TRUE(same_tree(root, back)) << "byte " << b;
+    }
+  }
+  EXPECT_EQ(refused, "\0\n\r"s);
+  for (const char* text : {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\a\rb]\n\"v\"=\"x\"\n",
+                           "REGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n\"v\rw\"=\"x\"\n"}) {
+    Document doc;
+    Key back = read_tree(text, &doc);
+    EXPECT_EQ(doc.error_count, 1u) << text;
+    EXPECT_TRUE(back.subkeys.empty() || back.find("a")->values.empty()) << text;
+  }
+}
+
 TEST(HiveFormat, AcceptsWhatHandWrittenFilesContain) {
   Document doc;
   Key root = read_tree(

@@ -80,7 +80,7 @@ LONG check_sub_key(LPCSTR sub_key, const std::string& base) {
   std::size_t depth = hive::split_path(base).size();
   for (std::size_t i = 0; i < n; ++i) {
     char c = sub_key[i];
-    if (c == '\n') return ERROR_INVALID_PARAMETER;
+    if (hive::name_error(std::string_view(&c, 1))) return ERROR_INVALID_PARAMETER;
     part = c == '\\' ? 0 : part + 1;
     if (part > hive::kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
     if (part == 1 && ++depth > hive::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
@@ -98,8 +98,7 @@ LONG check_value_name(LPCSTR name) {
   if (!name) return ERROR_SUCCESS;
   std::size_t n = ::strnlen(name, hive::kMaxValueNameLength + 1);
   if (n > hive::kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  // A line break cannot be written in a hive line.
-  if (std::memchr(name, '\n', n)) return ERROR_INVALID_PARAMETER;
+  if (hive::name_error(std::string_view(name, n))) return ERROR_INVALID_PARAMETER;
   return ERROR_SUCCESS;
 }
 

@@ -395,6 +395,16 @@ TEST_F(Registry, BadArgumentsFailCleanly) {
        RegCreateKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, nullptr, 0, 0, nullptr, &out, nullptr),
        ERROR_INVALID_PARAMETER},
       {"set_long_name", RegSetValueExA(k, name_too_long.c_str(), 0, REG_SZ, &b, 1), ERROR_INVALID_PARAMETER},
+      // Names the hive file cannot carry, wherever a key or value is named.
+      {"create_line_break",
+       RegCreateKeyExA(HKEY_LOCAL_MACHINE, "x\ny", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+       ERROR_INVALID_PARAMETER},
+      {"create_carriage_return",
+       RegCreateKeyExA(HKEY_LOCAL_MACHINE, "a\\x\ry", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+       ERROR_INVALID_PARAMETER},
+      {"set_value_a_line_break", RegSetValueA(k, "x\ny", REG_SZ, "v", 1), ERROR_INVALID_PARAMETER},
+      {"set_carriage_return", RegSetValueExA(k, "v\rw", 0, REG_SZ, &b, 1), ERROR_INVALID_PARAMETER},
+      {"set_line_break", RegSetValueExA(k, "v\nw", 0, REG_SZ, &b, 1), ERROR_INVALID_PARAMETER},
       {"set_null_data", RegSetValueExA(k, "v", 0, REG_SZ, nullptr, 4), ERROR_INVALID_PARAMETER},
       {"set_bad_handle", RegSetValueExA(bogus, "v", 0, REG_SZ, &b, 1), ERROR_INVALID_HANDLE},
       {"query_long_name", RegQueryValueExA(k, name_too_long.c_str(), nullptr, nullptr, nullptr, &size),
@@ -414,6 +424,7 @@ TEST_F(Registry, BadArgumentsFailCleanly) {
   };
   for (const Bad& c : cases) EXPECT_EQ(c.got, c.want) << c.label;
   EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(lumatap::hive::parse(file_text(system_reg())).error_count, 0u);
   EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);  // closed twice
 }

@@ -37,7 +37,7 @@ int cmd_add(const Args& args) {
   auto type = type_from_name(type_text);
   if (!type) return fail("unknown type '" + type_text + "'");
   if (name && name->size() > hive::kMaxValueNameLength) return fail("value name too long");
-  if (name && name->find('\n') != std::string::npos) return fail("a value name cannot hold a line break");
+  if (name && lumatap::hive::name_error(*name)) return fail("a value name cannot hold a line break");
   std::string error;
   auto bytes = encode(*type, data.value_or(""), separator, error);
   if (!bytes) return fail(error);

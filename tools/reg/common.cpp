@@ -28,6 +28,10 @@ bool parse_key(const std::string& text, hs::KeyLocation& out) {
     fail("invalid key name '" + text + "' (it must start with HKLM, HKCU or HKCR)");
     return false;
   }
+  if (lumatap::hive::name_error(out.path)) {
+    fail("a key name cannot hold a line break");
+    return false;
+  }
   if (out.path.size() > lumatap::hive::kMaxKeyPathLength) {
     fail("key name too long");
     return false;

@@ -195,6 +195,28 @@ TEST_F(RegTool, BadArgumentsAndMissingKeysFailWithAMessage) {
   EXPECT_EQ(value(HKEY_LOCAL_MACHINE, kPath, "x"), "1\0"s);
 }
 
+// A name the hive file cannot carry is refused before anything is written,
+// so the hive stays sound and every later change goes through.
+TEST_F(RegTool, NamesWithLineBreaksAreRefusedAndTheHiveStaysSound) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"add", "HKCU\\Software\\x\ny", "/f"},
+      {"add", "HKCU\\Software\\x\ry", "/f"},
+      {"add", "HKCU\\Software\\x", "/v", "a\nb", "/f"},
+      {"add", "HKCU\\Software\\x", "/v", "a\rb", "/f"},
+  };
+  for (const auto& args : bad) {
+    Outcome r = reg(args);
+    EXPECT_NE(r.code, 0) << args[1];
+    EXPECT_NE(r.err.find("line break"), std::string::npos) << r.err;
+  }
+  std::string import = write_file("cr.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\a\rb]\n");
+  EXPECT_NE(reg({"import", import}).code, 0);
+  Outcome after = reg({"add", "HKCU\\Software\\ok", "/v", "v", "/d", "1", "/f"});
+  EXPECT_EQ(after.code, 0) << after.err;
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\ok", "v"), "1\0"s);
+  EXPECT_EQ(lumatap::hive::parse(slurp(prefix_ + "/user.reg")).error_count, 0u);
+}
+
 TEST_F(RegTool, OverwriteAndDeleteNeedForce) {
   ASSERT_EQ(reg({"add", kKey, "/v", "Machine Type", "/d", "desktop"}).code, 0);
   Outcome again = reg({"add", kKey, "/v", "machine type", "/d", "portable4"});
