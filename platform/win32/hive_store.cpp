@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <random>
 
 #include "win32/errors.h"
 #include "win32/prefix.h"
@@ -192,32 +195,118 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
+// The file a hive's name leads to: links are followed to their end, so a
+// linked hive keeps its link and has its target replaced.
+std::string link_target(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return at;
+    to.resize(static_cast<std::size_t>(n));
+    at = to[0] == '/' ? to : std::filesystem::path(at).parent_path().string() + "/" + to;
+  }
+  return at;
+}
+
+std::string random_suffix() {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device rd;
+  std::string out;
+  for (int i = 0; i < 10; ++i) out.push_back(digits[rd() % 36]);
+  return out;
+}
+
+constexpr std::string_view kTempMark = ".tmp-";
+
+// A new temporary file beside `target`, made by this call alone: never an
+// existing file, never through a link someone planted.
+int create_temp(const std::string& target, std::string& tmp) {
+  for (int tries = 0; tries < 100; ++tries) {
+    tmp = target + std::string(kTempMark) + random_suffix();
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Writers hold the hive's lock while their temporary file exists, so one
+// found under the lock is a killed writer's: it is removed, never used.
+void remove_dead_temps(const std::string& target) {
+  std::filesystem::path t(target);
+  std::string prefix = t.filename().string() + std::string(kTempMark);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(t.parent_path(), ec)) {
+    std::string name = e.path().filename().string();
+    struct stat st;
+    if (name.compare(0, prefix.size(), prefix) == 0 && ::lstat(e.path().c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(e.path().c_str());
+  }
+}
+
+// Keeps the damaged file under a name of its own, <hive>.damaged-<UTC time>,
+// so no later damage overwrites an earlier one. Empty when it cannot be kept.
+std::string keep_damaged(const std::string& target) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+  std::string base = target + ".damaged-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    std::string kept = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::link(target.c_str(), kept.c_str()) == 0) return kept;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void say_damage_kept(const Damage& damage, const std::string& kept) {
+  std::fprintf(stderr,
+               "%s: %zu damaged line(s) could not be read; the damaged file is kept as %s and only what "
+               "was read soundly was written back\n",
+               damage.file.c_str(), damage.error_count, kept.c_str());
+}
+
 // Writes the cached tree as the new hive file; the caller holds the file lock.
-LONG store(Cache& c, HiveId id) {
+LONG store(Cache& c, HiveId id, std::string* kept_damaged) {
   std::string text;
   hive::write(*c.root, hive_root_name(id), text);
-  std::string tmp = c.path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string target = link_target(c.path);
+  remove_dead_temps(target);
+  std::string tmp;
+  int fd = create_temp(target, tmp);
   if (fd < 0) return ERROR_CANTWRITE;
-  if (!write_all(fd, text) || ::fsync(fd) != 0) {
+  auto fail = [&] {
     ::close(fd);
     ::unlink(tmp.c_str());
     return ERROR_CANTWRITE;
+  };
+  struct stat old;
+  if (::stat(target.c_str(), &old) == 0) {
+    // The new file is the hive's: its mode and, where we may give it, its owner.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        errno != EPERM)
+      return fail();
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail();
   }
-  // Lines the old file could not be read at are not written again; keep the
-  // old file beside the new one so they are not lost.
+  if (!write_all(fd, text) || ::fsync(fd) != 0) return fail();
+  // Lines the old file could not be read at are not written again: the old
+  // file stays beside the new one, or nothing is written.
+  std::string kept;
   if (c.damage.error_count > 0 && !c.missing) {
-    std::string kept = c.path + ".damaged";
-    ::unlink(kept.c_str());
-    if (::link(c.path.c_str(), kept.c_str()) != 0) { /* best effort */
-    }
+    kept = keep_damaged(target);
+    if (kept.empty()) return fail();
   }
-  if (::rename(tmp.c_str(), c.path.c_str()) != 0) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return ERROR_CANTWRITE;
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+  if (!kept.empty()) {
+    say_damage_kept(c.damage, kept);
+    if (kept_damaged) *kept_damaged = kept;
   }
-  std::string dir = std::filesystem::path(c.path).parent_path().string();
+  std::string dir = std::filesystem::path(target).parent_path().string();
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -240,7 +329,7 @@ LONG store(Cache& c, HiveId id) {
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -309,7 +398,7 @@ LONG read_again(HiveId id, const Seen& seen, FunctionRef<LONG(const hive::Key& r
   return fn(*c.root);
 }
 
-LONG modify(HiveId id, FunctionRef<LONG(hive::Key& root, bool& changed)> fn) {
+LONG modify(HiveId id, FunctionRef<LONG(hive::Key& root, bool& changed)> fn, std::string* kept_damaged) {
   std::lock_guard lock(state().mutex);
   Cache& c = state().cache[static_cast<int>(id)];
   std::string path = current_file(id);
@@ -332,7 +421,7 @@ LONG modify(HiveId id, FunctionRef<LONG(hive::Key& root, bool& changed)> fn) {
     reset(c);
     return result;
   }
-  result = store(c, id);
+  result = store(c, id, kept_damaged);
   if (result != ERROR_SUCCESS) reset(c);
   return result;
 }

@@ -1,7 +1,8 @@
 // The hive files of the installation: cached reading and locked writing.
 // Readers re-parse a hive only when its file changed (one stat per access);
-// writers lock the hive, re-read it, and replace the file by rename, so
-// concurrent writers lose nothing and a killed writer leaves the old file.
+// writers lock the hive, re-read it, and replace the file by rename of a
+// temporary file of their own, so concurrent writers lose nothing and a killed
+// writer leaves the old file.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -80,7 +81,11 @@ LONG read_again(HiveId id, const Seen& seen, FunctionRef<LONG(const hive::Key& r
 // Under the hive's file lock: re-reads the hive, runs `fn` on it and, when it
 // returns ERROR_SUCCESS with `changed` set, writes the result. `fn` must not
 // leave a half-made change behind when it fails.
-LONG modify(HiveId id, FunctionRef<LONG(hive::Key& root, bool& changed)> fn);
+// A damaged hive is written as far as it was read soundly, after its file has
+// been kept as <hive>.damaged-<UTC time> (named in `kept_damaged`, and once on
+// standard error); when it cannot be kept, nothing is written.
+LONG modify(HiveId id, FunctionRef<LONG(hive::Key& root, bool& changed)> fn,
+            std::string* kept_damaged = nullptr);
 
 // A copy of the current content and its damage.
 std::unique_ptr<hive::Key> snapshot(HiveId id, Damage* damage);

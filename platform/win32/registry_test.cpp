@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -640,27 +642,77 @@ TEST_F(Registry, AWriterKilledMidWriteLeavesTheHiveWhole) {
   std::string big = get_path(HKEY_LOCAL_MACHINE, kConfigure, "Big");
   ASSERT_EQ(big.size(), 1u << 20);
   EXPECT_EQ(big.find_first_not_of(big[0]), std::string::npos);
-  // The lock died with the writer: the next write goes through.
+  // The lock died with the writer: the next write goes through, and the
+  // killed writer's temporary file is gone, not reused.
   HKEY again = create(HKEY_LOCAL_MACHINE, kConfigure);
   set(again, "After", REG_SZ, "1\0"s);
   RegCloseKey(again);
+  for (const auto& e : fs::directory_iterator(prefix_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
-TEST_F(Registry, DamagedHiveReadsItsSoundPartAndKeepsACopyOnWrite) {
+// Each damaged file a write replaces is kept under a name of its own.
+TEST_F(Registry, DamagedHiveReadsItsSoundPartAndKeepsEachDamagedFileOnWrite) {
   fs::create_directories(prefix_);
   std::string damaged = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\" + std::string(kConfigure) +
                         "]\n\"Machine Type\"=\"portable6\"\n\"Broken\"=\"no end\n\x01\xff\0garbage\n"s +
                         "[HKEY_LOCAL_MACHINE\\Cut";
-  std::ofstream(system_reg(), std::ios::binary) << damaged;
-  EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "portable6\0"s);
-  EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Broken"), "<missing>");
+  std::vector<std::string> written;
+  for (const std::string& junk : {damaged, damaged + "\nmore junk\n"}) {
+    std::ofstream(system_reg(), std::ios::binary) << junk;
+    written.push_back(junk);
+    EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "portable6\0"s);
+    EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Broken"), "<missing>");
+    HKEY k = create(HKEY_LOCAL_MACHINE, kConfigure);
+    set(k, "Use Portal", REG_DWORD, "\x01\0\0\0"s);
+    RegCloseKey(k);
+    EXPECT_EQ(lumatap::hive::parse(file_text(system_reg())).error_count, 0u);
+    EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "portable6\0"s);
+  }
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(prefix_))
+    if (e.path().filename().string().rfind("system.reg.damaged-", 0) == 0) kept.push_back(file_text(e.path()));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, written);
+}
+
+// The temporary file is the writer's own: a link planted under any name it
+// might use is never followed, and the hive keeps its mode, owner and link.
+TEST_F(Registry, WriterNeverFollowsAPlantedLinkAndKeepsTheHivesModeOwnerAndLink) {
+  const fs::path real_dir = prefix_ + "/real";
+  fs::create_directories(real_dir);
+  const fs::path real = real_dir / "hive.reg";
+  std::ofstream(real) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Old]\n\"v\"=\"1\"\n";
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  // As root, the hive belongs to another user, as a user's hive edited by root does.
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+  }
+  fs::create_symlink("real/hive.reg", system_reg());
+  const fs::path victim = prefix_ + "/victim";
+  std::ofstream(victim) << "untouched";
+  for (const char* name : {"system.reg.tmp", "real/hive.reg.tmp", "real/hive.reg.tmp-0000000000"})
+    fs::create_symlink(victim, prefix_ + "/" + name);
 
   HKEY k = create(HKEY_LOCAL_MACHINE, kConfigure);
-  set(k, "Use Portal", REG_DWORD, "\x01\0\0\0"s);
+  set(k, "Machine Type", REG_SZ, "portable4\0"s);
   RegCloseKey(k);
-  EXPECT_EQ(lumatap::hive::parse(file_text(system_reg())).error_count, 0u);
-  EXPECT_EQ(file_text(system_reg() + ".damaged"), damaged);
-  EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "portable6\0"s);
+
+  EXPECT_EQ(file_text(victim.string()), "untouched");
+  EXPECT_TRUE(fs::is_symlink(system_reg()));
+  EXPECT_NE(file_text(real.string()).find("portable4"), std::string::npos);
+  EXPECT_NE(file_text(real.string()).find("[HKEY_LOCAL_MACHINE\\Old]"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(real_dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"hive.reg", "hive.reg.tmp", "hive.reg.tmp-0000000000"}));
 }
 
 TEST_F(Registry, UnreadableHiveIsNotOverwritten) {

@@ -42,7 +42,6 @@ int cmd_add(const Args& args) {
   auto bytes = encode(*type, data.value_or(""), separator, error);
   if (!bytes) return fail(error);
   if (bytes->size() > hive::kMaxValueSize) return fail("value too large");
-  if (refuse_if_damaged(loc.hive)) return kFailed;
 
   if (name && !force) {
     bool exists = false;
@@ -55,7 +54,7 @@ int cmd_add(const Args& args) {
         !confirm("Value " + (name->empty() ? std::string("(Default)") : *name) + " exists, overwrite"))
       return fail("the value exists; use /f to overwrite it");
   }
-  LONG r = hs::modify(loc.hive, [&](hive::Key& root, bool& changed) -> LONG {
+  LONG r = modify_hive(loc.hive, [&](hive::Key& root, bool& changed) -> LONG {
     hive::Key& k = hive::create_path(root, loc.path);
     if (name) k.set_value(*name, *type, *bytes);
     changed = true;

@@ -70,12 +70,13 @@ bool report_damage(const hs::Damage& damage) {
   return true;
 }
 
-bool refuse_if_damaged(hs::HiveId id) {
-  hs::Damage damage;
-  hs::snapshot(id, &damage);
-  if (!report_damage(damage)) return false;
-  fail("the hive " + damage.file + " is damaged; repair it before changing it (nothing was changed)");
-  return true;
+LONG modify_hive(hs::HiveId id, hs::FunctionRef<LONG(lumatap::hive::Key& root, bool& changed)> fn) {
+  std::string kept;
+  LONG r = hs::modify(id, fn, &kept);
+  if (!kept.empty())
+    std::cout << "The hive " << hs::hive_file(id) << " was damaged: its damaged file is kept as " << kept
+              << ", and only what could be read from it was written back.\n";
+  return r;
 }
 
 namespace {

@@ -32,8 +32,10 @@ std::string display_name(const lumatap::registry::KeyLocation& loc);
 
 // Reports the damage of a hive (one line each) and tells whether there was any.
 bool report_damage(const lumatap::registry::Damage& damage);
-// Fails when the hive is damaged: a rewrite would drop the damaged lines.
-bool refuse_if_damaged(lumatap::registry::HiveId id);
+// Writes a change to a hive, as hive_store's modify(); when the hive was
+// damaged, says on standard output where its damaged file is kept.
+LONG modify_hive(lumatap::registry::HiveId id,
+                 lumatap::registry::FunctionRef<LONG(lumatap::hive::Key& root, bool& changed)> fn);
 
 std::optional<std::uint32_t> type_from_name(std::string_view name);
 std::string type_name(std::uint32_t type);

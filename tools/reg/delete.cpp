@@ -32,7 +32,6 @@ int cmd_delete(const Args& args) {
   bool whole_key = !name && !all_values;
   if (whole_key && hive::split_path(loc.base).size() == parts.size())
     return fail("a root key cannot be deleted");
-  if (refuse_if_damaged(loc.hive)) return kFailed;
 
   std::string what = whole_key ? "the registry key " + display_name(loc)
                      : name    ? "the registry value " + (name->empty() ? std::string("(Default)") : *name)
@@ -40,7 +39,7 @@ int cmd_delete(const Args& args) {
   if (!force && !confirm("Permanently delete " + what))
     return fail("not deleted; use /f to delete without asking");
 
-  LONG r = hs::modify(loc.hive, [&](hive::Key& root, bool& changed) -> LONG {
+  LONG r = modify_hive(loc.hive, [&](hive::Key& root, bool& changed) -> LONG {
     hive::Key* key = hive::find_path(root, loc.path);
     if (!key) return 2;
     if (whole_key) {

@@ -71,10 +71,8 @@ int cmd_import(const Args& args) {
   }
   if (bad) return fail("nothing was imported from " + file);
 
-  for (const auto& [id, list] : steps)
-    if (refuse_if_damaged(id)) return kFailed;
   for (const auto& [id, list] : steps) {
-    LONG r = hs::modify(id, [&, &list = list](hive::Key& root, bool& changed) -> LONG {
+    LONG r = modify_hive(id, [&, &list = list](hive::Key& root, bool& changed) -> LONG {
       for (const Step& s : list) apply_step(root, s);
       changed = true;
       return 0;

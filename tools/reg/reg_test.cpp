@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -331,19 +332,45 @@ TEST_F(RegTool, ExportThenImportRestoresEveryValueExactly) {
   }
 }
 
-TEST_F(RegTool, DamagedHiveIsReportedAndNotRewritten) {
+// reg reports a damaged hive when reading it; a change keeps the damaged
+// file under a name of its own, writes what was read soundly and says so.
+TEST_F(RegTool, DamagedHiveIsReportedAndKeptWhenChanged) {
   fs::create_directories(prefix_);
-  std::string damaged = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\S]\n\"good\"=\"yes\"\n\"bad\"=dword:zz\n";
+  std::string damaged =
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\S]\n\"good\"=\"yes\"\n\"bad\"=dword:zz\n\"old\"=\"1\"\n";
   std::ofstream(prefix_ + "/system.reg", std::ios::binary) << damaged;
   Outcome q = reg({"query", "HKLM\\Software\\S"});
   EXPECT_NE(q.code, 0);
   EXPECT_NE(q.out.find("    good    REG_SZ    yes\n"), std::string::npos) << q.out;
   EXPECT_NE(q.err.find("system.reg line 5"), std::string::npos) << q.err;
 
-  Outcome a = reg({"add", "HKLM\\Software\\S", "/v", "new", "/d", "x"});
-  EXPECT_NE(a.code, 0);
-  EXPECT_NE(a.err.find("line 5"), std::string::npos) << a.err;
-  EXPECT_EQ(slurp(prefix_ + "/system.reg"), damaged);
+  const std::vector<std::vector<std::string>> changes = {
+      {"add", "HKLM\\Software\\S", "/v", "new", "/d", "x"},
+      {"delete", "HKLM\\Software\\S", "/v", "old", "/f"},
+      {"import", write_file("one.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\T]\n")},
+  };
+  std::vector<std::string> kept;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change[0]);
+    std::ofstream(prefix_ + "/system.reg", std::ios::binary) << damaged << change[0] << "\n";
+    Outcome a = reg(change);
+    EXPECT_EQ(a.code, 0) << a.err;
+    std::size_t at = a.out.find("kept as " + prefix_ + "/system.reg.damaged-");
+    ASSERT_NE(at, std::string::npos) << a.out;
+    std::string name = a.out.substr(at + 8, a.out.find(',', at) - at - 8);
+    EXPECT_EQ(slurp(name), damaged + change[0] + "\n");
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), name), 0);
+    kept.push_back(name);
+    // Said once on standard error too.
+    std::size_t said = a.err.find("damaged file is kept as " + name);
+    EXPECT_NE(said, std::string::npos) << a.err;
+    EXPECT_EQ(a.err.find("damaged file is kept", said + 1), std::string::npos) << a.err;
+    EXPECT_EQ(lumatap::hive::parse(slurp(prefix_ + "/system.reg")).error_count, 0u);
+    EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\S", "good"), "yes\0"s);
+  }
+  HKEY t = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\T", 0, KEY_READ, &t), ERROR_SUCCESS);
+  RegCloseKey(t);
 }
 
 }  // namespace
