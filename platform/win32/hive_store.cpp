@@ -155,7 +155,7 @@ void refresh(Cache& c, HiveId id) {
   c.path = path;
   c.root = std::make_unique<hive::Key>();
   c.damage.file = path;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat fst;
   if (fd < 0 || ::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
     if (fd >= 0) ::close(fd);

@@ -1,5 +1,5 @@
 # Drives and paths, files, special folders; the installation's setup script.
-target_sources(lumatap_win32 PRIVATE paths.cpp files.cpp shell_folders.cpp)
+target_sources(lumatap_win32 PRIVATE paths.cpp files.cpp shell_folders.cpp bounded_file.cpp)
 
 lumatap_test(lumatap_paths_test SOURCES paths_test.cpp LIBS lumatap_win32 LABELS unit)
 lumatap_test(lumatap_shell_folders_test SOURCES shell_folders_test.cpp LIBS lumatap_win32 LABELS unit)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "win32/bounded_file.h"
 #include "win32/paths.h"
 #include "win32/shell_execute_internal.h"
 #include "win32/shelllink_format.h"
@@ -88,12 +89,8 @@ Outcome open_link(const std::string& dos, const Request& r, int depth) {
 }
 
 Outcome open_url_file(const std::string& unix, const std::string& params, const std::string& cwd) {
-  FILE* f = std::fopen(unix.c_str(), "rbe");
-  if (!f) return Outcome{SE_ERR_ACCESSDENIED, {}, {}};
-  std::string text(kMaxUrlFileBytes, '\0');
-  size_t got = std::fread(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  text.resize(got);
+  std::string text;
+  if (read_regular_file(unix, kMaxUrlFileBytes, text) != FileRead::ok) return Outcome{SE_ERR_ACCESSDENIED, {}, {}};
   auto url = internet_shortcut_url(text);
   // Only web addresses: a shortcut file must not turn into a local program.
   if (!url || !is_web_address(*url) || url->find('\0') != std::string::npos) {

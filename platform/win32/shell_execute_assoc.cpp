@@ -1,5 +1,6 @@
 // Associations: which program opens a file, from the installation's
 // HKEY_CLASSES_ROOT, and FindExecutableA over it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,11 +91,12 @@ bool is_native_program(const std::string& unix_path) {
   struct stat st {};
   if (::stat(unix_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (::access(unix_path.c_str(), X_OK) != 0) return false;
-  FILE* f = std::fopen(unix_path.c_str(), "rb");
-  if (!f) return false;
+  // Opened without blocking and checked again: the file may have changed since the stat.
+  int fd = ::open(unix_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
   unsigned char magic[4] = {};
-  size_t got = std::fread(magic, 1, sizeof magic, f);
-  std::fclose(f);
+  ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, magic, sizeof magic) : -1;
+  ::close(fd);
   if (got >= 4 && std::memcmp(magic,
                               "\x7f"
                               "ELF",

@@ -2,12 +2,16 @@
 // installation written here: a hive with associations and real files.
 #include "win32/shell_execute.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -138,6 +142,42 @@ TEST_F(ShellExecuteTest, ResultCodesOfWhatCannotStart) {
             SE_ERR_NOASSOC);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A shortcut name on a FIFO or a device is not read: the call answers at once
+// instead of waiting for a writer that never comes.
+TEST_F(ShellExecuteTest, ShortcutsThatAreNoRegularFilesAnswerAtOnce) {
+  const std::string docs = dir + "/drive_c/Docs/";
+  for (const char* name : {"pipe.lnk", "pipe.url"}) ASSERT_EQ(::mkfifo((docs + name).c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", docs + "zero.lnk");
+  fs::create_symlink("/dev/zero", docs + "zero.url");
+  const struct {
+    const char* file;
+    const char* unix_name;
+    INT_PTR code;
+  } cases[] = {
+      {"C:\\Docs\\pipe.lnk", "pipe.lnk", SE_ERR_FNF},
+      {"C:\\Docs\\pipe.url", "pipe.url", SE_ERR_ACCESSDENIED},
+      {"C:\\Docs\\zero.lnk", "zero.lnk", SE_ERR_FNF},
+      {"C:\\Docs\\zero.url", "zero.url", SE_ERR_ACCESSDENIED},
+  };
+  for (const auto& c : cases) {
+    std::promise<INT_PTR> result;
+    std::future<INT_PTR> answer = result.get_future();
+    std::thread call(
+        [&] { result.set_value(lumatap::shell_result(ShellExecuteA(nullptr, "open", c.file, "", nullptr, 1))); });
+    bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << c.file << ": no answer within 10 s";
+    if (!answered) {
+      // A writer that comes and goes ends the blocked open, so the test can end.
+      int fd = ::open((docs + c.unix_name).c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    call.join();
+    if (answered) {
+      EXPECT_EQ(answer.get(), c.code) << c.file;
+    }
+  }
 }
 
 TEST_F(ShellExecuteTest, DocumentCommandGetsFileAndParameters) {

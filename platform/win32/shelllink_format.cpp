@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "win32/bounded_file.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/paths.h"
@@ -292,14 +292,9 @@ std::optional<ShellLinkData> parse_shell_link(std::span<const std::uint8_t> byte
 std::optional<ShellLinkData> read_shell_link(std::string_view path) {
   std::optional<std::string> file = unix_path(path);
   if (!file) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(kMaxFileBytes + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  std::size_t got = static_cast<std::size_t>(in.gcount());
-  if (got > kMaxFileBytes) return std::nullopt;
-  bytes.resize(got);
-  return parse_shell_link(bytes);
+  std::string text;
+  if (read_regular_file(*file, kMaxFileBytes, text) != FileRead::ok) return std::nullopt;
+  return parse_shell_link(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void fill_target_file_info(ShellLinkData& link) {
