@@ -246,7 +246,7 @@ int usage(int code) {
   reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEP] [/d DATA] [/f]
   reg query KEY [/v NAME | /ve] [/s]
   reg delete KEY [/v NAME | /ve | /va] [/f]
-  reg import FILE
+  reg import FILE           (REGEDIT4, or Version 5.00 in UTF-16)
   reg export KEY FILE [/y]
 
 KEY      HKLM\path, HKCU\path or HKCR\path (also HKEY_LOCAL_MACHINE,

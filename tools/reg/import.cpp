@@ -1,10 +1,10 @@
 // reg import FILE: applies a REGEDIT4 file as a whole, or nothing of it.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
 #include "common.h"
+#include "import_text.h"
+#include "win32/bounded_file.h"
 
 namespace reg {
 
@@ -43,13 +43,30 @@ void apply_step(hive::Key& root, const Step& s) {
 int cmd_import(const Args& args) {
   if (args.size() != 1 || is_switch(args[0], "?")) return usage(kFailed);
   const std::string& file = args[0];
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("cannot open " + file);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("cannot read " + file);
+  std::string bytes;
+  switch (lumatap::read_regular_file(file, hive::kMaxHiveFileSize, bytes)) {
+    case lumatap::FileRead::ok:
+      break;
+    case lumatap::FileRead::not_regular:
+      return fail(file + " is not a file (a folder or a device); nothing was imported");
+    case lumatap::FileRead::too_large:
+      return fail(file + " is larger than a hive can be (" + std::to_string(hive::kMaxHiveFileSize >> 20) +
+                  " MiB); nothing was imported");
+    default:
+      return fail("cannot read " + file);
+  }
+  std::string error;
+  std::optional<std::string> text = import_text(bytes, error);
+  if (!text) return fail(file + ": " + error + "; nothing was imported");
 
-  hive::Document doc = hive::parse(text);
+  hive::Document doc = hive::parse(*text);
   bool bad = false;
+  std::size_t bad_line = 0;
+  if (!strings_to_ansi(*text, doc, bad_line)) {
+    std::cerr << "ERROR: " << file << " line " << bad_line
+              << ": a string value the system code page cannot hold\n";
+    bad = true;
+  }
   for (const auto& e : doc.errors) {
     std::cerr << "ERROR: " << file << " line " << e.line << ": " << e.message << "\n";
     bad = true;

@@ -275,6 +275,69 @@ TEST_F(RegTool, ImportWritesTheConfigurationKeysEdgeForms) {
   EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{C}", nullptr), "server\0"s);
 }
 
+// UTF-16 as the Version 5.00 format is usually saved: names, strings and the
+// UTF-16 hex(2)/hex(7) strings land as the ANSI text the programs read.
+TEST_F(RegTool, ImportReadsVersion5FilesInUtf16) {
+  std::u16string text =
+      u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Caf\u00e9]\r\n"
+      u"\"Name\"=\"Gr\u00fc\u00dfe\"\r\n"
+      u"\"Path\"=hex(2):43,00,3a,00,5c,00,00,00\r\n"
+      u"\"List\"=hex(7):61,00,00,00,e9,00,00,00,00,00\r\n"
+      u"\"Bytes\"=hex:43,00\r\n";
+  auto utf16_file = [&](const std::string& name, const std::u16string& t) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : t) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return write_file(name, bytes);
+  };
+  Outcome r = reg({"import", utf16_file("v5.reg", text)});
+  ASSERT_EQ(r.code, 0) << r.err;
+  DWORD type = 0;
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "Name", &type), "Gr\xFC\xDF" "e\0"s);
+  EXPECT_EQ(type, DWORD{REG_SZ});
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "Path", &type), "C:\\\0"s);
+  EXPECT_EQ(type, DWORD{REG_EXPAND_SZ});
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "List"), "a\0\xE9\0\0"s);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "Bytes"), "C\0"s);  // binary stays as it is
+
+  // What the system code page cannot hold is refused, not guessed at.
+  for (const std::u16string& bad : {text + u"\"x\"=\"\u4e2d\"\r\n", text + u"\"y\"=hex(2):2d,4e,00,00\r\n"}) {
+    Outcome b = reg({"import", utf16_file("bad.reg", bad)});
+    EXPECT_NE(b.code, 0);
+    EXPECT_NE(b.err.find("code page"), std::string::npos) << b.err;
+  }
+  std::string cut = slurp(utf16_file("cut.reg", text));
+  cut.pop_back();
+  Outcome c = reg({"import", write_file("cut.reg", cut)});
+  EXPECT_NE(c.code, 0);
+  EXPECT_NE(c.err.find("cut short"), std::string::npos) << c.err;
+}
+
+// What is no file, or is more than a hive can be, is refused with a message.
+TEST_F(RegTool, ImportRefusesFoldersDevicesAndOversizedFiles) {
+  std::string big = dir_ + "/big.reg";
+  ASSERT_EQ(::truncate(write_file("big.reg", "REGEDIT4\n").c_str(),
+                       static_cast<off_t>(lumatap::hive::kMaxHiveFileSize) + 1),
+            0);
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {dir_, "is not a file"},
+      {"/dev/zero", "is not a file"},
+      {big, "larger than a hive can be"},
+      {dir_ + "/missing.reg", "cannot read"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = reg({"import", c.file});
+    EXPECT_EQ(r.code, 1) << c.file;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(prefix_ + "/system.reg"));
+}
+
 TEST_F(RegTool, DamagedImportFileIsRefusedWholeNamingItsLine) {
   std::string file = write_file("bad.reg",
                                 "REGEDIT4\n\n[HKEY_CURRENT_USER\\Imp]\n\"ok\"=\"fine\"\n\"bad\"=\"no end\n"
