@@ -284,7 +284,8 @@ TEST_F(AutomationJourney, UserStartWritesAndRepairsTheClassEntries) {
   EXPECT_TRUE(Ends(first, 15s)) << "the close box did not end a user's start";
 
   // Someone's own defaults, and stale values in the entries written always.
-  fs::path moved = dir_ / "moved" / "brisklet.exe";
+  // A folder name with a blank: the path is written quoted.
+  fs::path moved = dir_ / "moved here" / "brisklet.exe";
   fs::create_directories(moved.parent_path());
   fs::copy_file(build_ / "bin/brisklet.exe", moved);
   auto set = [&](const std::string& key, const std::string& value) {
@@ -298,7 +299,8 @@ TEST_F(AutomationJourney, UserStartWritesAndRepairsTheClassEntries) {
   ASSERT_EQ(ClassValue("Brisklet.Application"), "Own name");
 
   std::string second = StartBrisklet("", "", moved);
-  ASSERT_TRUE(Eventually([&] { return ClassValue(kClsidKey + "\\LocalServer32") == DosPath(moved); }, 30s))
+  ASSERT_TRUE(Eventually(
+      [&] { return ClassValue(kClsidKey + "\\LocalServer32") == "\"" + DosPath(moved) + "\""; }, 30s))
       << ClassValue(kClsidKey + "\\LocalServer32") << "\n"
       << Logs();
   // The server's path is the last entry written, so the others are there now.

@@ -64,13 +64,15 @@ std::vector<ClassRegistryEntry> class_registry_entries(const std::string& progid
                                                        const std::string& server_path) {
   std::string id = lumatap::com::guid_to_string(clsid);
   std::string clsid_key = "CLSID\\" + id;
+  bool blank = server_path.find_first_of(" \t") != std::string::npos;
+  std::string command = blank ? "\"" + server_path + "\"" : server_path;
   return {
       {progid, progid, true},
       {clsid_key, progid, true},
       {progid + "\\CLSID", id, false},
       {clsid_key + "\\ProgID", progid, false},
       {clsid_key + "\\InprocHandler32", "ole32.dll", false},
-      {clsid_key + "\\LocalServer32", server_path, false},
+      {clsid_key + "\\LocalServer32", command, false},
   };
 }
 

@@ -74,7 +74,9 @@ struct ClassRegistryEntry {
   bool only_when_absent;  // keep a default value that is already there
 };
 
-// The entries in the order they are written.
+// The entries in the order they are written. LocalServer32 holds the server's
+// path quoted when it has a blank, so a reader splits it without probing for
+// files (the short form, which has none, is not made on this platform).
 std::vector<ClassRegistryEntry> class_registry_entries(const std::string& progid, REFCLSID clsid,
                                                        const std::string& server_path);
 // Writes them through write(key, value) (reading has(key) for the entries kept

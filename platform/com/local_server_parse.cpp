@@ -121,7 +121,8 @@ std::optional<ServerCommand> parse_server_command(std::string_view value,
     if (is_blank(value[i]) && i > 0 && !is_blank(value[i - 1])) ends.push_back(i);
   ends.push_back(value.size());
   std::size_t chosen = ends.front();
-  for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+  // One word has one reading: nothing to probe for.
+  for (auto it = ends.rbegin(); ends.size() > 1 && it != ends.rend(); ++it) {
     if (exists(std::string(value.substr(0, *it)))) {
       chosen = *it;
       break;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "afx/afx_ole.h"
+#include "com/local_server_internal.h"
 #include "win32/files.h"
 #include "win32/registry.h"
 
@@ -92,6 +93,30 @@ TEST_F(OleFactoryRegistry, KeepsTheTwoNamesAndRewritesTheFourOthers) {
   EXPECT_EQ(value_of(std::string(kClsidKey) + "\\ProgID"), "LumatapTest.FactoryObject");
   EXPECT_EQ(value_of(std::string(kClsidKey) + "\\InprocHandler32"), "ole32.dll");
   EXPECT_EQ(value_of(std::string(kClsidKey) + "\\LocalServer32"), program_short_path());
+}
+
+// A path with blanks is quoted, so the reader needs no file to split it.
+TEST(OleFactoryEntries, LocalServerPathSplitsWithoutProbingForFiles) {
+  const struct {
+    const char* path;
+    const char* value;
+  } cases[] = {
+      {"C:\\p.exe", "C:\\p.exe"},
+      {"C:\\Program Files\\Ketrel\\brisklet.exe", "\"C:\\Program Files\\Ketrel\\brisklet.exe\""},
+      {"Z:\\home\\a b\\tab\there.exe", "\"Z:\\home\\a b\\tab\there.exe\""},
+  };
+  for (const auto& c : cases) {
+    auto entries = lumatap::afx::class_registry_entries("P.Id", CFactoryTestObject::guid, c.path);
+    ASSERT_NE(entries.back().key.find("LocalServer32"), std::string::npos);
+    EXPECT_EQ(entries.back().value, c.value);
+    auto command = lumatap::com::local_server::parse_server_command(entries.back().value, [](const std::string& p) {
+      ADD_FAILURE() << "probed " << p;
+      return false;
+    });
+    ASSERT_TRUE(command) << c.value;
+    EXPECT_EQ(command->program, c.path);
+    EXPECT_TRUE(command->args.empty()) << c.value;
+  }
 }
 
 TEST(OleFactoryEntries, StopsAtTheFirstEntryThatCannotBeWritten) {
