@@ -16,8 +16,11 @@
 
 namespace lumatap::com::remoting {
 
-// A folder only this user can enter, for sockets: $XDG_RUNTIME_DIR/lumatap,
-// else /tmp/lumatap-<uid>. Empty when it cannot be made safe (wrong owner or mode).
+// A folder for sockets that only this user can have made and can enter:
+// $XDG_RUNTIME_DIR/lumatap, else $TMPDIR (or /tmp)/lumatap-<uid>, else, when
+// another user holds that name, ~/.cache/lumatap-runtime-<host>. A folder is
+// used only when it is a real folder of ours with mode 0700 in a parent where
+// nobody else can rename it. Empty when none can be had.
 std::string private_runtime_dir();
 // 32 random hexadecimal characters.
 std::string random_token();

@@ -17,20 +17,6 @@
 
 namespace lumatap::com::remoting {
 
-std::string private_runtime_dir() {
-  std::string base;
-  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x)
-    base = std::string(x) + "/lumatap";
-  else
-    base = "/tmp/lumatap-" + std::to_string(getuid());
-  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
-  // Someone else's folder, or one others can enter, is never used.
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
-    return {};
-  return base;
-}
-
 std::string random_token() {
   unsigned char raw[16] = {};
   int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);

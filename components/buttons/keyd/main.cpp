@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "keyd/key_catcher.h"
 #include "keyd/key_service.h"
@@ -33,7 +34,12 @@ int main(int argc, char** argv) {
   bool detach = argc > 1 && std::strcmp(argv[1], "--detach") == 0;
   std::string path = lumatap::buttons::keyd::socket_path();
   if (path.empty()) {
-    std::fprintf(stderr, "lumatap-keyd: no private runtime folder\n");
+    lumatap::buttons::keyd::tell_user(
+        "The Lumatap buttons cannot start",
+        "The key service needs a folder that only you can use, and none could be made: the shared "
+        "one in /tmp belongs to another user or is open to others, and none could be made in your "
+        "home folder. Ask your administrator to remove /tmp/lumatap-" +
+            std::to_string(getuid()) + ", then log in again.");
     return 1;
   }
   if (detach) {

@@ -1,0 +1,122 @@
+// The key service program when another user has made the shared socket
+// folder first (played by chown to nobody as root, else by a folder open to
+// others): it serves from a folder of its own, says in plain words when it
+// can have none, and leaves no socket behind when it ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "buttons_fixture.h"
+
+namespace lumatap::buttons::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class KeyServiceFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lumatap-keydfolder-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    fs::create_directories(root_ / "tmp");
+    fs::create_directories(root_ / "home");
+    ASSERT_EQ(::chmod((root_ / "tmp").c_str(), 01777), 0);
+    // Someone else was first.
+    shared_ = root_ / "tmp" / ("lumatap-" + std::to_string(::getuid()));
+    fs::create_directories(shared_);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(shared_.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(::chmod(shared_.c_str(), 0777), 0);
+    }
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Starts the service with no session folder, display or session bus.
+  void start(bool with_home) {
+    std::string keyd = bin_dir() + "/lumatap-keyd";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      for (const char* v : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        ::unsetenv(v);
+      ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+      if (with_home)
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+      else
+        ::unsetenv("HOME");
+      int out = ::open((root_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = ::open((root_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  // The exit code within 10 s, or -1.
+  int exit_code() {
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+
+  fs::path root_, shared_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
+  start(true);
+  std::string out;
+  for (int i = 0; i < 200 && (out = slurp(root_ / "out")).find('\n') == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const fs::path own = root_ / "home" / ".cache" / (std::string("lumatap-runtime-") + host);
+  ASSERT_NE(out.find("listening on " + (own / "buttons-keyd.socket").string()), std::string::npos)
+      << "waited 10 s for the service to listen: " << out << slurp(root_ / "err");
+  EXPECT_TRUE(fs::is_empty(shared_));
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(exit_code(), 0);
+  EXPECT_FALSE(fs::exists(own / "buttons-keyd.socket"));
+}
+
+TEST_F(KeyServiceFolder, SaysInPlainWordsWhenNoFolderCanBeHad) {
+  start(false);
+  EXPECT_EQ(exit_code(), 1) << "waited 10 s for the service to end";
+  std::string err = slurp(root_ / "err");
+  EXPECT_NE(err.find("The Lumatap buttons cannot start"), std::string::npos) << err;
+  EXPECT_NE(err.find("belongs to another user"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace lumatap::buttons::test
