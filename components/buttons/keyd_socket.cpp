@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "remoting/remoting.h"
@@ -82,6 +83,13 @@ bool peer_is_same_user(int fd) {
 
 int connect_service(bool start, int timeout_ms) {
   std::string path = socket_path();
+  if (path.empty()) {
+    // No folder for the socket: nothing to wait for. Started once, the
+    // service tells the user why the keys do nothing.
+    static std::once_flag told;
+    if (start) std::call_once(told, start_service);
+    return -1;
+  }
   int fd = try_connect(path);
   if (fd >= 0 || !start) return fd;
   start_service();

@@ -22,6 +22,7 @@
 #include "com/runtime.h"
 #include "remoting/remoting.h"
 #include "win32/controls.h"
+#include "win32/message_box.h"
 #include "win32/messages.h"
 #include "win32/resources.h"
 #include "win32/utf.h"
@@ -48,6 +49,7 @@ std::map<guint64, BrowserControl*>& controls_by_page() {
 struct Process {
   WebKitWebContext* web = nullptr;
   std::unique_ptr<remoting::Server> server;
+  std::string fresh_dir;  // made for this process alone; removed at exit
   bool automation = false;
   WebKitWebView* automation_view = nullptr;  // the view a WebDriver session drives
 };
@@ -118,13 +120,26 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 Process* process() {
   static Process* p = [] {
     auto* proc = new Process;
+    // The bridge's socket is found through its path alone: when the shared
+    // folder cannot be had, a folder of this process's own does as well.
     std::string dir = remoting::private_runtime_dir();
+    if (dir.empty()) dir = proc->fresh_dir = remoting::fresh_private_dir();
     if (dir.empty()) {
-      std::fprintf(stderr, "browser: no private runtime folder; pages get no bridge\n");
+      MessageBoxA(nullptr,
+                  "No private folder could be made for the connection between this window and its pages "
+                  "(the temporary folder is full or not writable). The pages are shown, but they cannot "
+                  "read or change the buttons' settings.",
+                  std::filesystem::path(module_file_path(nullptr)).stem().c_str(), MB_OK | MB_ICONEXCLAMATION);
     } else {
       std::string path =
           dir + "/browser-" + std::to_string(::getpid()) + "-" + remoting::random_token().substr(0, 8);
       proc->server = remoting::Server::listen(path, remoting::random_token(), resolve_root);
+      // The process never ends its web context; its socket and folder go at exit.
+      std::atexit([] {
+        Process* p = process();
+        if (p->server) ::unlink(p->server->path().c_str());
+        if (!p->fresh_dir.empty()) ::rmdir(p->fresh_dir.c_str());
+      });
     }
     proc->web = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(proc->web, "res", serve_res, nullptr, nullptr);

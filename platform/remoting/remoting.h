@@ -22,6 +22,10 @@ namespace lumatap::com::remoting {
 // used only when it is a real folder of ours with mode 0700 in a parent where
 // nobody else can rename it. Empty when none can be had.
 std::string private_runtime_dir();
+// A new folder of mode 0700 in $TMPDIR (or /tmp) under a name nobody can
+// guess, for sockets whose path is handed to their clients; "" when none can
+// be made. The caller removes it.
+std::string fresh_private_dir();
 // 32 random hexadecimal characters.
 std::string random_token();
 

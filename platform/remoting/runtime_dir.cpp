@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ std::string private_runtime_dir() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::snprintf(host, sizeof host, "local");
   return claim(cache, std::string("lumatap-runtime-") + host);
+}
+
+std::string fresh_private_dir() {
+  std::string tmp = env("TMPDIR");
+  std::string dir = (tmp.empty() ? std::string("/tmp") : tmp) + "/lumatap-" + std::to_string(::getuid()) + "-XXXXXX";
+  if (!::mkdtemp(dir.data())) return {};
+  return ours_alone(dir) ? dir : std::string();
 }
 
 }  // namespace lumatap::com::remoting

@@ -33,15 +33,6 @@ bool launch(int, const std::string& path) {
 int main(int argc, char** argv) {
   bool detach = argc > 1 && std::strcmp(argv[1], "--detach") == 0;
   std::string path = lumatap::buttons::keyd::socket_path();
-  if (path.empty()) {
-    lumatap::buttons::keyd::tell_user(
-        "The Lumatap buttons cannot start",
-        "The key service needs a folder that only you can use, and none could be made: the shared "
-        "one in /tmp belongs to another user or is open to others, and none could be made in your "
-        "home folder. Ask your administrator to remove /tmp/lumatap-" +
-            std::to_string(getuid()) + ", then log in again.");
-    return 1;
-  }
   if (detach) {
     // The starter waits for this process only; the service lives on in a grandchild.
     pid_t pid = fork();
@@ -55,6 +46,16 @@ int main(int argc, char** argv) {
       dup2(null_fd, 1);
       close(null_fd);
     }
+  }
+  // After detaching: whoever started us does not wait while the user is told.
+  if (path.empty()) {
+    lumatap::buttons::keyd::tell_user(
+        "The Lumatap buttons cannot start",
+        "The key service needs a folder that only you can use, and none could be made: the shared "
+        "one in /tmp belongs to another user or is open to others, and none could be made in your "
+        "home folder. Ask your administrator to remove /tmp/lumatap-" +
+            std::to_string(getuid()) + ", then log in again.");
+    return 1;
   }
   signal(SIGPIPE, SIG_IGN);
   struct sigaction sa {};
