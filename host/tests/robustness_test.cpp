@@ -1,6 +1,12 @@
 // The real Brisklet when things around it go wrong: the machine hive damaged
 // while it runs, and automation clients that die before or during their
 // first call.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +81,78 @@ TEST_F(DamagedHive, BriskletKeepsAnsweringAndReadsTheRestoredHive) {
   WaitFor(kTitle, "Ketrel Web Mail");
   Screenshot("damaged-hive-restored");
   EXPECT_TRUE(BriskletRunning()) << Logs();
+}
+
+// Another user made the shared socket folder first and the session has no
+// folder of its own (another user played by chown to nobody as root, else by
+// a folder open to others): the programs meet in a folder of the home, the
+// pages work with their bridge, and Brisklet leaves no socket behind.
+class TakenRuntimeFolder : public lumatap::e2e::Journey {
+ protected:
+  void SetUp() override {
+    Journey::SetUp();
+    if (HasFatalFailure()) return;
+    ::kill(keyd_pid_, SIGTERM);
+    ::waitpid(keyd_pid_, nullptr, 0);
+    const fs::path tmp = dir_ / "tmp";
+    shared_ = tmp / ("lumatap-" + std::to_string(::getuid()));
+    fs::create_directories(shared_);
+    ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(shared_.c_str(), 65534, 65534), 0);
+    } else {
+      ASSERT_EQ(::chmod(shared_.c_str(), 0777), 0);
+    }
+    fs::create_directories(dir_ / "home");
+    Env("XDG_RUNTIME_DIR", "");
+    Env("TMPDIR", tmp.string());
+    Env("HOME", (dir_ / "home").string());
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    own_ = dir_ / "home" / ".cache" / (std::string("lumatap-runtime-") + host);
+    // The journey's key service again, now under these variables.
+    fs::path keyd = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-keyd";
+    keyd_pid_ = ::fork();
+    if (keyd_pid_ == 0) {
+      int log = ::open((dir_ / "keyd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+      ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const fs::path socket = own_ / "buttons-keyd.socket";
+    for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(socket)) << "waited 20 s for " << socket << "\n" << read_file(dir_ / "keyd.log");
+  }
+
+  // The bridge sockets of Brisklet in the folder.
+  int BridgeSockets() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(own_))
+      if (e.path().filename().string().rfind("browser-", 0) == 0) ++n;
+    return n;
+  }
+
+  fs::path shared_, own_;
+};
+
+TEST_F(TakenRuntimeFolder, PagesWorkAndNoSocketStaysBehind) {
+  Start();
+  EXPECT_EQ(Lower(kMachineType), "desktop");
+  EXPECT_EQ(Press(203), "stolen");
+  WaitFor(kSelected, "mail");
+  EXPECT_EQ(BridgeSockets(), 1);
+  Screenshot("taken-runtime-folder");
+  // The driver's end of the session kills the program: the next start
+  // removes the socket it left.
+  Stop();
+  Start();
+  EXPECT_EQ(BridgeSockets(), 1);
+  // Ended by a signal, as at logout, it removes its own.
+  ::kill(brisklet_pid_, SIGTERM);
+  EXPECT_TRUE(BriskletEnds(std::chrono::seconds(15)));
+  EXPECT_EQ(BridgeSockets(), 0);
+  EXPECT_TRUE(fs::is_empty(shared_));
 }
 
 // Clients of the automation class that die early: the server they started

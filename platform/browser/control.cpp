@@ -1,10 +1,16 @@
 // The browser control over WebKitWebView: the control object, its window,
 // the document-host obedience and the events of finished documents.
+#include <glib-unix.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,6 +123,40 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+Process* process();
+
+// Bridge sockets nobody listens on are killed programs' (SIGKILL leaves them).
+void remove_dead_bridge_sockets(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    if (e.path().filename().string().rfind("browser-", 0) != 0 || !e.is_socket(ec)) continue;
+    sockaddr_un addr{};
+    std::string path = e.path().string();
+    if (path.size() >= sizeof addr.sun_path) continue;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
+void remove_socket_files() {
+  Process* p = process();
+  if (p->server) ::unlink(p->server->path().c_str());
+  if (!p->fresh_dir.empty()) ::rmdir(p->fresh_dir.c_str());
+}
+
+// Ends the process as the signal would have, without its socket files.
+gboolean end_on_signal(gpointer sig) {
+  remove_socket_files();
+  ::signal(GPOINTER_TO_INT(sig), SIG_DFL);
+  ::raise(GPOINTER_TO_INT(sig));
+  return G_SOURCE_REMOVE;
+}
+
 Process* process() {
   static Process* p = [] {
     auto* proc = new Process;
@@ -131,15 +171,14 @@ Process* process() {
                   "read or change the buttons' settings.",
                   std::filesystem::path(module_file_path(nullptr)).stem().c_str(), MB_OK | MB_ICONEXCLAMATION);
     } else {
+      remove_dead_bridge_sockets(dir);
       std::string path =
           dir + "/browser-" + std::to_string(::getpid()) + "-" + remoting::random_token().substr(0, 8);
       proc->server = remoting::Server::listen(path, remoting::random_token(), resolve_root);
-      // The process never ends its web context; its socket and folder go at exit.
-      std::atexit([] {
-        Process* p = process();
-        if (p->server) ::unlink(p->server->path().c_str());
-        if (!p->fresh_dir.empty()) ::rmdir(p->fresh_dir.c_str());
-      });
+      // The process never ends its web context; its socket and folder go at
+      // exit, and when a signal ends the process (a logout's SIGTERM).
+      std::atexit(remove_socket_files);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, end_on_signal, GINT_TO_POINTER(sig));
     }
     proc->web = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(proc->web, "res", serve_res, nullptr, nullptr);
