@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "journey.h"
 
@@ -81,6 +82,40 @@ TEST_F(DamagedHive, BriskletKeepsAnsweringAndReadsTheRestoredHive) {
   WaitFor(kTitle, "Ketrel Web Mail");
   Screenshot("damaged-hive-restored");
   EXPECT_TRUE(BriskletRunning()) << Logs();
+}
+
+// A machine hive that is junk when Brisklet starts: its registration at
+// start-up keeps the junk under a name of its own and says so once; the
+// button objects' classes went with the junk, and the pane shows no title
+// rather than "undefined".
+TEST_F(DamagedHive, JunkAtStartIsKeptAndThePaneShowsNoTitle) {
+  const fs::path hive = prefix_ / "system.reg";
+  std::mt19937 random(11);
+  std::string junk(16 * 1024, '\0');
+  for (char& c : junk) c = static_cast<char>(random());
+  write_file(hive, junk);
+  // Not Start(): without their classes the panel's advisors cannot steal
+  // their buttons, so the panel never counts as loaded.
+  driver_ = std::make_unique<lumatap::e2e::WebDriver>((dir_ / "driver.log").string());
+  std::string error;
+  ASSERT_TRUE(driver_->new_session((build_ / "bin/brisklet.exe").string(), error)) << error << Logs();
+  brisklet_pid_ = std::atoi(
+      capture("ps -o pid=,comm= --ppid " + std::to_string(driver_->driver_pid()) + " | grep brisklet.exe").c_str());
+  for (int i = 0; i < 200 && !driver_->frame(1); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(driver_->frame(1)) << "waited 20 s for the lower frame" << Logs();
+  EXPECT_TRUE(WaitFor(kSelected, "rocket"));
+  EXPECT_TRUE(WaitFor(kTitle, ""));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(prefix_))
+    if (e.path().filename().string().rfind("system.reg.damaged-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(read_file(kept[0]), junk);
+  const std::string log = read_file(dir_ / "driver.log");
+  const std::string said = "the damaged file is kept as " + kept[0].string();
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said more than once";
+  EXPECT_NE(Reg("query " + lumatap::e2e::quote("HKCR\\Brisklet.Application")).find("Brisklet.Application"), std::string::npos);
+  Screenshot("damaged-hive-junk-at-start");
 }
 
 // Another user made the shared socket folder first and the session has no
