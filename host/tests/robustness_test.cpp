@@ -100,7 +100,8 @@ TEST_F(DamagedHive, JunkAtStartIsKeptAndThePaneShowsNoTitle) {
   std::string error;
   ASSERT_TRUE(driver_->new_session((build_ / "bin/brisklet.exe").string(), error)) << error << Logs();
   brisklet_pid_ = std::atoi(
-      capture("ps -o pid=,comm= --ppid " + std::to_string(driver_->driver_pid()) + " | grep brisklet.exe").c_str());
+      capture("ps -o pid=,comm= --ppid " + std::to_string(driver_->driver_pid()) + " | grep brisklet.exe")
+          .c_str());
   for (int i = 0; i < 200 && !driver_->frame(1); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(driver_->frame(1)) << "waited 20 s for the lower frame" << Logs();
   EXPECT_TRUE(WaitFor(kSelected, "rocket"));
@@ -114,7 +115,8 @@ TEST_F(DamagedHive, JunkAtStartIsKeptAndThePaneShowsNoTitle) {
   const std::string said = "the damaged file is kept as " + kept[0].string();
   EXPECT_NE(log.find(said), std::string::npos) << log;
   EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said more than once";
-  EXPECT_NE(Reg("query " + lumatap::e2e::quote("HKCR\\Brisklet.Application")).find("Brisklet.Application"), std::string::npos);
+  EXPECT_NE(Reg("query " + lumatap::e2e::quote("HKCR\\Brisklet.Application")).find("Brisklet.Application"),
+            std::string::npos);
   Screenshot("damaged-hive-junk-at-start");
 }
 

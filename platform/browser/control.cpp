@@ -169,7 +169,8 @@ Process* process() {
                   "No private folder could be made for the connection between this window and its pages "
                   "(the temporary folder is full or not writable). The pages are shown, but they cannot "
                   "read or change the buttons' settings.",
-                  std::filesystem::path(module_file_path(nullptr)).stem().c_str(), MB_OK | MB_ICONEXCLAMATION);
+                  std::filesystem::path(module_file_path(nullptr)).stem().c_str(),
+                  MB_OK | MB_ICONEXCLAMATION);
     } else {
       remove_dead_bridge_sockets(dir);
       std::string path =

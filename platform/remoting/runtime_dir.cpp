@@ -43,7 +43,8 @@ std::string private_runtime_dir() {
   if (std::string x = env("XDG_RUNTIME_DIR"); !x.empty())
     if (std::string dir = claim(x, "lumatap"); !dir.empty()) return dir;
   std::string tmp = env("TMPDIR");
-  if (std::string dir = claim(tmp.empty() ? "/tmp" : tmp, "lumatap-" + std::to_string(::getuid())); !dir.empty())
+  if (std::string dir = claim(tmp.empty() ? "/tmp" : tmp, "lumatap-" + std::to_string(::getuid()));
+      !dir.empty())
     return dir;
   // That name is taken by someone else: our home holds what nobody else can have made.
   std::string home = env("HOME");
@@ -57,7 +58,8 @@ std::string private_runtime_dir() {
 
 std::string fresh_private_dir() {
   std::string tmp = env("TMPDIR");
-  std::string dir = (tmp.empty() ? std::string("/tmp") : tmp) + "/lumatap-" + std::to_string(::getuid()) + "-XXXXXX";
+  std::string dir =
+      (tmp.empty() ? std::string("/tmp") : tmp) + "/lumatap-" + std::to_string(::getuid()) + "-XXXXXX";
   if (!::mkdtemp(dir.data())) return {};
   return ours_alone(dir) ? dir : std::string();
 }

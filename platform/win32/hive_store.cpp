@@ -288,8 +288,8 @@ LONG store(Cache& c, HiveId id, std::string* kept_damaged) {
   struct stat old;
   if (::stat(target.c_str(), &old) == 0) {
     // The new file is the hive's: its mode and, where we may give it, its owner.
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        errno != EPERM)
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
       return fail();
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail();
   }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -671,7 +671,8 @@ TEST_F(Registry, DamagedHiveReadsItsSoundPartAndKeepsEachDamagedFileOnWrite) {
   }
   std::vector<std::string> kept;
   for (const auto& e : fs::directory_iterator(prefix_))
-    if (e.path().filename().string().rfind("system.reg.damaged-", 0) == 0) kept.push_back(file_text(e.path()));
+    if (e.path().filename().string().rfind("system.reg.damaged-", 0) == 0)
+      kept.push_back(file_text(e.path()));
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept, written);
 }

@@ -90,7 +90,8 @@ Outcome open_link(const std::string& dos, const Request& r, int depth) {
 
 Outcome open_url_file(const std::string& unix, const std::string& params, const std::string& cwd) {
   std::string text;
-  if (read_regular_file(unix, kMaxUrlFileBytes, text) != FileRead::ok) return Outcome{SE_ERR_ACCESSDENIED, {}, {}};
+  if (read_regular_file(unix, kMaxUrlFileBytes, text) != FileRead::ok)
+    return Outcome{SE_ERR_ACCESSDENIED, {}, {}};
   auto url = internet_shortcut_url(text);
   // Only web addresses: a shortcut file must not turn into a local program.
   if (!url || !is_web_address(*url) || url->find('\0') != std::string::npos) {

@@ -164,8 +164,9 @@ TEST_F(ShellExecuteTest, ShortcutsThatAreNoRegularFilesAnswerAtOnce) {
   for (const auto& c : cases) {
     std::promise<INT_PTR> result;
     std::future<INT_PTR> answer = result.get_future();
-    std::thread call(
-        [&] { result.set_value(lumatap::shell_result(ShellExecuteA(nullptr, "open", c.file, "", nullptr, 1))); });
+    std::thread call([&] {
+      result.set_value(lumatap::shell_result(ShellExecuteA(nullptr, "open", c.file, "", nullptr, 1)));
+    });
     bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(answered) << c.file << ": no answer within 10 s";
     if (!answered) {

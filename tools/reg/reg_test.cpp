@@ -295,7 +295,9 @@ TEST_F(RegTool, ImportReadsVersion5FilesInUtf16) {
   Outcome r = reg({"import", utf16_file("v5.reg", text)});
   ASSERT_EQ(r.code, 0) << r.err;
   DWORD type = 0;
-  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "Name", &type), "Gr\xFC\xDF" "e\0"s);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "Name", &type),
+            "Gr\xFC\xDF"
+            "e\0"s);
   EXPECT_EQ(type, DWORD{REG_SZ});
   EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Caf\xE9", "Path", &type), "C:\\\0"s);
   EXPECT_EQ(type, DWORD{REG_EXPAND_SZ});

@@ -109,10 +109,11 @@ TEST(OleFactoryEntries, LocalServerPathSplitsWithoutProbingForFiles) {
     auto entries = lumatap::afx::class_registry_entries("P.Id", CFactoryTestObject::guid, c.path);
     ASSERT_NE(entries.back().key.find("LocalServer32"), std::string::npos);
     EXPECT_EQ(entries.back().value, c.value);
-    auto command = lumatap::com::local_server::parse_server_command(entries.back().value, [](const std::string& p) {
-      ADD_FAILURE() << "probed " << p;
-      return false;
-    });
+    auto command =
+        lumatap::com::local_server::parse_server_command(entries.back().value, [](const std::string& p) {
+          ADD_FAILURE() << "probed " << p;
+          return false;
+        });
     ASSERT_TRUE(command) << c.value;
     EXPECT_EQ(command->program, c.path);
     EXPECT_TRUE(command->args.empty()) << c.value;
