@@ -249,7 +249,32 @@ void remove_dead_temps(const std::string& target) {
 
 // Keeps the damaged file under a name of its own, <hive>.damaged-<UTC time>,
 // so no later damage overwrites an earlier one. Empty when it cannot be kept.
-std::string keep_damaged(const std::string& target) {
+// A copy of the file open at `fd`, for file systems without hard links.
+bool copy_to_new(int fd, const std::string& to) {
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) return false;
+  char buf[65536];
+  bool ok = true;
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!write_all(out, std::string(buf, static_cast<std::size_t>(n)))) {
+      ok = false;
+      break;
+    }
+    at += n;
+  }
+  ok = ok && ::fsync(out) == 0;
+  ::close(out);
+  if (!ok) ::unlink(to.c_str());
+  return ok;
+}
+
+std::string keep_damaged(const std::string& target, int read_fd) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   ::gmtime_r(&now, &tm);
@@ -259,6 +284,9 @@ std::string keep_damaged(const std::string& target) {
   for (int n = 1; n < 1000; ++n) {
     std::string kept = n == 1 ? base : base + "-" + std::to_string(n);
     if (::link(target.c_str(), kept.c_str()) == 0) return kept;
+    if (errno == EEXIST) continue;
+    if (read_fd < 0) return {};
+    if (copy_to_new(read_fd, kept)) return kept;
     if (errno != EEXIST) return {};
   }
   return {};
@@ -298,7 +326,7 @@ LONG store(Cache& c, HiveId id, std::string* kept_damaged) {
   // file stays beside the new one, or nothing is written.
   std::string kept;
   if (c.damage.error_count > 0 && !c.missing) {
-    kept = keep_damaged(target);
+    kept = keep_damaged(target, c.fd);
     if (kept.empty()) return fail();
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) return fail();
