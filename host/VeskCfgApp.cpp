@@ -1,6 +1,7 @@
 #include "VeskCfgApp.h"
 
 #include "BrowserOccManager.h"
+#include "DesktopMirror.h"
 #include "VeskCfgDlg.h"
 #include "bridge/ExternalUI.h"
 #include "resource.h"
@@ -22,6 +23,8 @@ BOOL CVeskCfgApp::InitInstance() {
     AfxMessageBox(IDP_OLE_INIT_FAILED);
     return FALSE;
   }
+
+  StartDesktopMirror();
 
   // Kept by the class library's control containment until the process ends.
   auto* manager = new CBrowserOccManager;

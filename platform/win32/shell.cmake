@@ -5,7 +5,8 @@ target_sources(lumatap_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute_assoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute_spawn.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shell_execute_text.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/shell_execute_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/win_exec.cpp)
 target_link_libraries(lumatap_win32 PRIVATE PkgConfig::LUMATAP_SHELL_GDK)
 
 # A program that writes where and how it was started, for the start tests.

@@ -1,5 +1,7 @@
 // ShellExecuteA's and FindExecutableA's result codes over a small
 // installation written here: a hive with associations and real files.
+#include "win32/errors.h"
+#include "win32/process.h"
 #include "win32/shell_execute.h"
 
 #include <fcntl.h>
@@ -195,6 +197,22 @@ TEST_F(ShellExecuteTest, InternetShortcutOpensItsAddress) {
       32);
   EXPECT_EQ(wait_for_record(),
             "cwd=" + dir + "/drive_c\nfds=0\nsid=1\narg=--url\narg=http://example.org/x\n--\n");
+}
+
+TEST_F(ShellExecuteTest, WinExecStartsAProgramWithItsArgumentsAndRefusesTheRest) {
+  const struct {
+    const char* line;
+    UINT code;
+  } refused[] = {{"C:\\Docs\\missing.exe", ERROR_FILE_NOT_FOUND},
+                 {"C:\\Docs\\fake.exe -x", ERROR_BAD_FORMAT},
+                 {"C:\\Docs", ERROR_BAD_FORMAT},
+                 {"", ERROR_FILE_NOT_FOUND}};
+  for (const auto& c : refused) EXPECT_EQ(WinExec(c.line, 0), c.code) << c.line;
+  EXPECT_FALSE(fs::exists(out));
+
+  EXPECT_GT(WinExec("\"c:\\WINDOWS\\rec.exe\" -v \"a b\"", 0), 31u);
+  EXPECT_EQ(wait_for_record(),
+            "cwd=" + fs::current_path().string() + "\nfds=0\nsid=1\narg=-v\narg=a b\n--\n");
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 # Installs the recommendation list object (Tovrec.dll, registered by class id)
 # and its list of recommended websites and programs:
 # C:\Program Files\Ketrel\Lumatap Button Support\recommended.txt, one entry a
-# line: kind <TAB> title <TAB> target. Program entries name a program of this
-# machine, the first of each role's candidates that exists; a role with none
-# is left out. The list is written afresh on every setup, so it follows what
-# is installed now.
+# line: kind <TAB> title <TAB> target. The websites are written afresh on
+# every setup; the programs are the desktop's applications, which
+# lumatap-mirror keeps in step.
 set -euo pipefail
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 dos_dir='C:\Program Files\Ketrel\Lumatap Button Support'
@@ -44,30 +43,8 @@ Debian|https://www.debian.org/
 Stack Overflow|https://stackoverflow.com/
 SITES
 
-  # Role title, then candidates in order of preference (programs in /usr/bin).
-  while IFS='|' read -r title candidates; do
-    for program in $candidates; do
-      if [ -x "/usr/bin/$program" ]; then
-        printf 'app\t%s\tZ:\\usr\\bin\\%s\n' "$title" "$program"
-        break
-      fi
-    done
-  done <<'PROGRAMS'
-Text Editor|gnome-text-editor gedit mousepad pluma xed kate featherpad leafpad vim nano
-Calculator|gnome-calculator galculator mate-calc kcalc qalculate-gtk xcalc bc
-File Manager|nautilus thunar nemo caja pcmanfm dolphin
-Terminal|gnome-terminal xfce4-terminal mate-terminal konsole lxterminal xterm
-Web Browser|firefox-esr firefox chromium epiphany-browser
-Mail|thunderbird evolution claws-mail
-Document Viewer|evince atril okular xpdf less
-Image Viewer|eog ristretto gpicview gwenview feh
-Office Suite|libreoffice
-Media Player|vlc totem parole celluloid mpv
-System Monitor|gnome-system-monitor xfce4-taskmanager htop top
-PROGRAMS
-
-  if [ -f "$dir/Vantrel.exe" ]; then
-    printf 'app\tButton Support Administration\t%s\\Vantrel.exe\n' "$dos_dir"
-  fi
+  # The programs are the desktop's, put in by lumatap-mirror (50-desktop-mirror.sh);
+  # until it runs again, the ones it found last time stay.
+  if [ -f "$dir/recommended.txt" ]; then grep -a $'^app\t' "$dir/recommended.txt" || true; fi
 } >"$list"
 mv -f "$list" "$dir/recommended.txt"

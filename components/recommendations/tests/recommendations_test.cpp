@@ -181,10 +181,12 @@ TEST_F(RecommendationObject, ReadOnlyMembersAndMethodShape) {
   EXPECT_EQ(obj_->GetIDsOfNames(IID_NULL, names, 1, 0, &d), DISP_E_UNKNOWNNAME);
 }
 
-// The list setup installs: a dozen websites, and programs whose targets exist.
-TEST_F(RecommendationObject, SetupInstallsAUsableList) {
+// The list setup installs: a dozen websites, written afresh, and the programs
+// the desktop mirror put in last time, kept until it runs again.
+TEST_F(RecommendationObject, SetupInstallsTheWebsitesAndKeepsTheMirroredPrograms) {
   const char* build = std::getenv("LUMATAP_BINARY_DIR");
   ASSERT_NE(build, nullptr);
+  write_list("# old\nweb\tGone\thttps://gone.example/\napp\tTexteditor\tC:\\Programs\\Texteditor.lnk\n");
   std::string cmd = "LUMATAP_BUILD_DIR='" + std::string(build) + "' '" + LUMATAP_SETUP_HOOK + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   ASSERT_TRUE(fs::exists(dir_ + "/recommended.txt"));
@@ -192,14 +194,7 @@ TEST_F(RecommendationObject, SetupInstallsAUsableList) {
   Rows web = walk(u"web");
   EXPECT_EQ(web.size(), 12u);
   for (const auto& [title, path] : web) EXPECT_EQ(path.rfind(u"https://", 0), 0u);
-  Rows apps = walk(u"app");
-  EXPECT_GE(apps.size(), 1u);
-  for (const auto& [title, path] : apps) {
-    std::string dos(path.begin(), path.end());  // the installed targets are ASCII
-    auto unix_path = lumatap::dos_to_unix(dos);
-    ASSERT_TRUE(unix_path.has_value()) << dos;
-    EXPECT_TRUE(fs::exists(*unix_path)) << dos;
-  }
+  EXPECT_EQ(walk(u"app"), (Rows{{u"Texteditor", u"C:\\Programs\\Texteditor.lnk"}}));
 }
 
 }  // namespace
