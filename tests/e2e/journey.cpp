@@ -80,6 +80,7 @@ void Journey::SetUp() {
   Env("LUMATAP_SHELL_LOG", shell_log_.string());
   Env("LUMATAP_MESSAGEBOX_LOG", (dir_ / "messageboxes.log").string());
   if (!std::getenv("LANG")) Env("LANG", "C.UTF-8");
+  MakeDesktop();
   std::string setup = quote((source_ / "tools/setup-prefix").string()) + " >" +
                       quote((dir_ / "setup.log").string()) + " 2>&1";
   ASSERT_EQ(std::system(setup.c_str()), 0) << read_file(dir_ / "setup.log");
@@ -103,6 +104,35 @@ void Journey::SetUp() {
   fs::path socket = runtime_ / "lumatap/buttons-keyd.socket";
   for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(fs::exists(socket)) << read_file(dir_ / "keyd.log");
+}
+
+void Journey::MakeDesktop() {
+  desktop_ = std::make_unique<lumatap::test::PrivateDesktop>(dir_ / "desktop");
+  desktop_->apply();
+  Env("LUMATAP_RECORDER_OUT", recorder_out().string());
+  const std::string recorder = (build_ / "bin/lumatap_shell_execute_recorder").string();
+  desktop_->add_application("org.example.Notes.desktop",
+                            "Name=Notes\nName[de]=Notizen\nExec=" + recorder +
+                                " --notes %F\nCategories=Utility;\nMimeType=text/plain;\n");
+  desktop_->add_application("org.example.Browser.desktop",
+                            "Name=Web Browser\nName[de]=Webbrowser\nExec=" + recorder +
+                                " --browse %u\nCategories=Network;WebBrowser;\nMimeType=x-scheme-handler/https;\n");
+  desktop_->add_application("org.example.Top.desktop", "Name=Top\nExec=" + recorder + "\nTerminal=true\n");
+  desktop_->add_directory("Utility.directory", "Name=Accessories\nName[de]=Zubeh\xC3\xB6r\n");
+  desktop_->add_directory("Network.directory", "Name=Internet\n");
+  desktop_->set_default("x-scheme-handler/https", "org.example.Browser.desktop");
+  desktop_->add_chromium_bookmarks(
+      "Default",
+      R"({"roots": {"bookmark_bar": {"type": "folder", "name": "Bookmarks bar", "children": [
+           {"type": "url", "name": "Debian", "url": "https://www.debian.org/"},
+           {"type": "folder", "name": "News", "children": [
+             {"type": "url", "name": "BBC News", "url": "https://www.bbc.com/news"}]}]}}, "version": 1})");
+}
+
+void Journey::Mirror() {
+  fs::path mirror = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-mirror";
+  ASSERT_EQ(std::system((quote(mirror.string()) + " >>" + quote((dir_ / "setup.log").string()) + " 2>&1").c_str()), 0)
+      << read_file(dir_ / "setup.log");
 }
 
 void Journey::TearDown() {

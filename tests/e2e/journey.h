@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "private_desktop.h"
 #include "webdriver.h"
 #include "xvfb_display.h"
 
@@ -20,6 +21,15 @@ namespace lumatap::e2e {
 inline std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
 inline std::string Disabled(const std::string& id) { return "document.getElementById('" + id + "').disabled"; }
 inline constexpr const char* kSelected = "top.buttonPanel.lastclickedbutton.id";
+// The row of `tree` showing `text`, and the texts of all its rows joined by '|'.
+inline std::string Row(const std::string& tree, const std::string& text) {
+  return "Array.prototype.find.call(document.querySelectorAll('#" + tree + " [role=treeitem]'), "
+         "function (r) { return r.textContent == " + json_quote(text) + "; })";
+}
+inline std::string Rows(const std::string& tree) {
+  return "Array.prototype.map.call(document.querySelectorAll('#" + tree + " [role=treeitem]'), "
+         "function (r) { return r.textContent; }).join('|')";
+}
 
 // Output of a shell command (stderr dropped).
 std::string capture(const std::string& command);
@@ -31,6 +41,14 @@ class Journey : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // The desktop the installation mirrors (applications, defaults, bookmarks),
+  // made before the setup; after changing it, Mirror() brings the
+  // installation in step as Brisklet's own start would, but waiting for it.
+  void MakeDesktop();
+  void Mirror();
+  // Where the fixture's applications (the shell's recorder) write how they were started.
+  std::filesystem::path recorder_out() const { return dir_ / "recorder.out"; }
 
   // Sets the environment the programs will see (before Start).
   void Env(const char* name, const std::string& value);
@@ -86,6 +104,7 @@ class Journey : public ::testing::Test {
   // No session bus by default: a desktop portal of the machine's own session
   // would take the keys from the journey's display.
   std::vector<std::pair<std::string, std::string>> keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", ""}};
+  std::unique_ptr<lumatap::test::PrivateDesktop> desktop_;
   int keyd_pid_ = -1;
   int brisklet_pid_ = -1;
 };

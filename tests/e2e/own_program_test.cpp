@@ -12,12 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The row of `tree` showing `text`.
-std::string Row(const std::string& tree, const std::string& text) {
-  return "Array.prototype.find.call(document.querySelectorAll('#" + tree + " [role=treeitem]'), "
-         "function (r) { return r.textContent == " + json_quote(text) + "; })";
-}
-
 class OwnProgram : public Journey {
  protected:
   void Open() {

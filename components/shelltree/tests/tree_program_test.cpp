@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "private_desktop.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -59,10 +60,34 @@ class TreeInBrisklet : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     prefix_ = dir_ / "prefix";
+    // A desktop with one accessory and no browser, so the trees hold only what is made here.
+    lumatap::test::PrivateDesktop desktop(dir_ / "desktop");
+    desktop.add_application("notes.desktop", "Name=Notes\nExec=/bin/true\nCategories=Utility;\n");
+    desktop.add_directory("Utility.directory", "Name=Accessories\n");
+    desktop.apply();
+    // The programs' sockets and the web process's bus proxy live here; short,
+    // as socket paths have a length limit.
+    std::string runtime = (fs::temp_directory_path() / "rt-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+    runtime_ = runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::string setup = "LUMATAP_PREFIX='" + prefix_.string() +
                         "' LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_.string() + "' '" +
                         source + "/tools/setup-prefix' >'" + (dir_ / "setup.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(setup.c_str()), 0) << ReadFile(dir_ / "setup.log");
+    // Favourites of the user's and the shared folders; News is in the user's.
+    fs::path c = prefix_ / "drive_c";
+    fs::path mine = c / "users" / UserName() / "Favorites", shared = c / "users/Public/Favorites";
+    for (const auto& [file, url] : std::initializer_list<std::pair<fs::path, const char*>>{
+             {mine / "Wikipedia.url", "https://www.wikipedia.org/"},
+             {mine / "Debian.url", "https://www.debian.org/"},
+             {mine / "News/BBC News.url", "https://www.bbc.com/news"},
+             {mine / "News/The Weather Channel.url", "https://weather.com/"},
+             {shared / "OpenStreetMap.url", "https://www.openstreetmap.org/"},
+             {shared / "Project Gutenberg.url", "https://www.gutenberg.org/"}}) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << "[InternetShortcut]\r\nURL=" << url << "\r\n";
+    }
     std::string cmd = "cd '" + dir_.string() + "' && env DISPLAY=" + display().name() + " LUMATAP_PREFIX='" +
                       prefix_.string() + "' '" + (build_ / "bin/brisklet.exe").string() + "' >'" +
                       (dir_ / "brisklet.log").string() + "' 2>&1 & echo $!";
@@ -75,6 +100,7 @@ class TreeInBrisklet : public ::testing::Test {
     std::this_thread::sleep_for(300ms);
     std::error_code ec;
     fs::remove_all(dir_, ec);
+    if (!runtime_.empty()) fs::remove_all(runtime_, ec);
   }
 
   std::string X(const std::string& args) const {
@@ -127,13 +153,13 @@ class TreeInBrisklet : public ::testing::Test {
     while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.pop_back();
     return data;
   }
-  std::string UserFolder(const std::string& rel) const {
+  static std::string UserName() {
     const char* user = std::getenv("USER");
-    return "C:\\users\\" +
-           std::string(user ? user : Capture("id -un").substr(0, Capture("id -un").size() - 1)) + "\\" + rel;
+    return user ? user : Capture("id -un").substr(0, Capture("id -un").size() - 1);
   }
+  std::string UserFolder(const std::string& rel) const { return "C:\\users\\" + UserName() + "\\" + rel; }
 
-  fs::path build_, dir_, prefix_;
+  fs::path build_, dir_, prefix_, runtime_;
   std::string pid_;
 };
 
