@@ -1,6 +1,6 @@
 // Brings the folders in step with a plan, touching only what changed and
-// only files this mirror made: a manifest (one "root<TAB>path<TAB>hash" line
-// a file) remembers them. A planned file whose name the user already uses
+// only files this mirror made: a manifest (one "root<TAB>path<TAB>hash
+// size:time" line a file) remembers them. A planned file whose name the user already uses
 // for a file of their own, or a file of ours the user has since changed,
 // is left as it is and is no longer ours.
 #pragma once
