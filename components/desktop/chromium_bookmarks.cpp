@@ -32,7 +32,7 @@ std::optional<std::vector<Bookmark>> parse_chromium_bookmarks(std::string_view j
   const JsonValue* roots = doc->member("roots");
   if (!roots || roots->type != JsonValue::Type::object) return std::nullopt;
   std::vector<Bookmark> out;
-  for (const auto& [key, root] : roots->members) {
+  for (const auto& [key, root] : roots->members) {  // bookmark_bar, other, synced
     if (root.type != JsonValue::Type::object || root.text_of("type") != "folder") continue;
     Bookmark folder;
     folder.title = root.text_of("name");

@@ -166,8 +166,8 @@ class Parser {
       if (!string(name)) return false;
       blanks();
       if (i_ == t_.size() || t_[i_++] != ':') return false;
-      v.members.emplace_back(std::move(name), JsonValue{});
-      if (!value(v.members.back().second, depth + 1)) return false;
+      v.members.push_back(JsonMember{std::move(name), JsonValue{}});
+      if (!value(v.members.back().value, depth + 1)) return false;
       blanks();
       if (i_ == t_.size()) return false;
       char c = t_[i_++];
@@ -184,8 +184,8 @@ class Parser {
 
 const JsonValue* JsonValue::member(std::string_view name) const {
   if (type != Type::object) return nullptr;
-  for (const auto& [k, v] : members)
-    if (k == name) return &v;
+  for (const JsonMember& m : members)
+    if (m.name == name) return &m.value;
   return nullptr;
 }
 

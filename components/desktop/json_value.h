@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace lumatap::desktop {
@@ -15,18 +14,25 @@ namespace lumatap::desktop {
 inline constexpr std::size_t kMaxJsonBytes = 32 * 1024 * 1024;
 inline constexpr int kMaxJsonDepth = 64;
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Type { null, boolean, number, string, array, object } type = Type::null;
   bool boolean = false;
   double number = 0;
   std::string string;
   std::vector<JsonValue> items;                              // array
-  std::vector<std::pair<std::string, JsonValue>> members;   // object, in text order
+  std::vector<JsonMember> members;   // object, in text order
 
   // The first member of that name of an object; nullptr otherwise.
   const JsonValue* member(std::string_view name) const;
   // The member's text when it is a string, else empty.
   std::string text_of(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 std::optional<JsonValue> parse_json(std::string_view text);

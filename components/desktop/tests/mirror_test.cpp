@@ -118,6 +118,9 @@ class Mirror : public ::testing::Test {
     App(a / "shadowed.desktop", "Name=System copy\nExec=" + rec + "\nCategories=Game;\n");
     App(home_ / ".local/share/applications/shadowed.desktop", "Name=Mine\nExec=" + rec + " --own\nCategories=Game;\n");
     App(a / "hidden.desktop", "Name=Hidden\nExec=" + rec + "\nHidden=true\n");
+    // Deleted by the user: a hidden entry of the same ID hides the system's.
+    App(a / "deleted.desktop", "Name=Deleted\nExec=" + rec + "\nCategories=Office;\n");
+    App(home_ / ".local/share/applications/deleted.desktop", "Name=Deleted\nExec=" + rec + "\nHidden=true\n");
     App(a / "nodisplay.desktop", "Name=NoDisplay\nExec=" + rec + "\nNoDisplay=true\n");
     App(a / "terminal.desktop", "Name=Top\nExec=" + rec + "\nTerminal=true\nCategories=System;\n");
     App(a / "kde-only.desktop", "Name=KDE only\nExec=" + rec + "\nOnlyShowIn=KDE;\n");
