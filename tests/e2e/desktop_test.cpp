@@ -32,6 +32,19 @@ std::string WaitForRecord(const fs::path& out) {
   return "";
 }
 
+// An application installed after the setup is in the Programs tree once
+// Brisklet has started: its start runs the mirror, without waiting for it.
+TEST_F(Desktop, BriskletsStartBringsTheProgramsInStep) {
+  desktop_->add_directory("Office.directory", "Name=Office\n");
+  desktop_->add_application("org.example.Late.desktop", "Name=Late\nExec=/bin/true\nCategories=Office;\n");
+  fs::path link = prefix_ / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Office/Late.lnk";
+  ASSERT_FALSE(fs::exists(link));
+  Start();
+  for (int i = 0; i < 100 && !fs::exists(link); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(fs::exists(link)) << ShellLog();
+  EXPECT_NE(ShellLog().find("WinExec command="), std::string::npos) << ShellLog();
+}
+
 TEST_F(Desktop, RecommendedProgramsAreTheDesktopsInItsLanguageAndTheKeyStartsTheChosenOne) {
   Env("LANG", "de_DE.UTF-8");
   Mirror();
