@@ -3,10 +3,9 @@
 #include "BrowserOccManager.h"
 #include "DesktopMirror.h"
 #include "VeskCfgDlg.h"
+#include "afx/olefactory.h"
 #include "bridge/ExternalUI.h"
 #include "resource.h"
-
-#include "afx/olefactory.h"
 
 BEGIN_MESSAGE_MAP(CVeskCfgApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)

@@ -105,8 +105,8 @@ std::vector<Application> installed_applications(const XdgDirs& dirs, const Local
     if (program.empty()) continue;
     args->erase(args->begin());
     std::string icon = icon_file(entry->icon, dirs);
-    out.push_back(
-        Application{id, where.first, where.second, std::move(*entry), program, std::move(*args), std::move(icon)});
+    out.push_back(Application{id, where.first, where.second, std::move(*entry), program, std::move(*args),
+                              std::move(icon)});
   }
   return out;
 }

@@ -15,11 +15,11 @@ inline constexpr std::size_t kMaxDesktopEntryBytes = 256 * 1024;
 inline constexpr std::size_t kMaxApplications = 2000;
 
 struct Application {
-  std::string id;        // "org.gnome.TextEditor.desktop"
-  std::string location;  // the desktop file
+  std::string id;          // "org.gnome.TextEditor.desktop"
+  std::string location;    // the desktop file
   bool users_own = false;  // from $XDG_DATA_HOME
   DesktopEntry entry;
-  std::string program;             // absolute path of the Exec line's program
+  std::string program;                 // absolute path of the Exec line's program
   std::vector<std::string> arguments;  // the rest of the Exec line, field codes handled
   std::string icon_file;               // the Icon's picture file; empty when none is found
 };

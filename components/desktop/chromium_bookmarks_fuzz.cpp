@@ -1,9 +1,9 @@
 // Chromium Bookmarks files on any bytes: bounded depth, links with addresses,
 // and the Internet shortcuts planned from them hold only web addresses.
-#include <cstddef>
-#include <cstdint>
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Bookmark& r : *roots)
     if (depth_of(r) > kMaxBookmarkDepth + 1 || !r.url.empty()) std::abort();
   for (const PlannedFile& f : plan_favorites({BrowserBookmarks{"Chromium", *roots}})) {
-    if (("/" + f.path + "/").find("/../") != std::string::npos || f.path.find('\n') != std::string::npos) std::abort();
+    if (("/" + f.path + "/").find("/../") != std::string::npos || f.path.find('\n') != std::string::npos)
+      std::abort();
     const std::string head = "[InternetShortcut]\r\nURL=";
     if (f.bytes.rfind(head, 0) != 0) std::abort();
     std::string scheme = f.bytes.substr(head.size(), f.bytes.find(':', head.size()) - head.size());

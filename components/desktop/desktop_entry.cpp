@@ -17,7 +17,8 @@ std::string string_of(const KeyGroup& g, std::string_view key) {
 }
 
 bool any_in(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return std::any_of(a.begin(), a.end(), [&](const std::string& s) { return std::find(b.begin(), b.end(), s) != b.end(); });
+  return std::any_of(a.begin(), a.end(),
+                     [&](const std::string& s) { return std::find(b.begin(), b.end(), s) != b.end(); });
 }
 
 }  // namespace
@@ -54,8 +55,8 @@ bool listed_in_menu(const DesktopEntry& e, const std::vector<std::string>& curre
 
 std::string main_category(const std::vector<std::string>& categories) {
   static constexpr std::array<std::string_view, 11> kMain = {
-      "AudioVideo", "Development", "Education", "Game",    "Graphics", "Network",
-      "Office",     "Science",     "Settings",  "System",  "Utility"};
+      "AudioVideo", "Development", "Education", "Game",   "Graphics", "Network",
+      "Office",     "Science",     "Settings",  "System", "Utility"};
   for (const std::string& c : categories)
     if (std::find(kMain.begin(), kMain.end(), c) != kMain.end()) return c;
   return "";

@@ -13,8 +13,8 @@ struct DesktopEntry {
   std::string name;     // translated
   std::string comment;  // translated, may be empty
   std::string icon;
-  std::string exec;     // unescaped, field codes still in it
-  std::string path;     // working folder, may be empty
+  std::string exec;  // unescaped, field codes still in it
+  std::string path;  // working folder, may be empty
   std::string try_exec;
   std::vector<std::string> categories, mime_types, only_show_in, not_show_in;
   bool hidden = false, no_display = false, terminal = false;

@@ -28,7 +28,8 @@ std::optional<std::vector<Token>> tokens_of(std::string_view line) {
         if (i == line.size()) return std::nullopt;
         char c = line[i++];
         if (c == '"') break;
-        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '`' || line[i] == '$' || line[i] == '\\'))
+        if (c == '\\' && i < line.size() &&
+            (line[i] == '"' || line[i] == '`' || line[i] == '$' || line[i] == '\\'))
           c = line[i++];
         t.text += c;
       }
@@ -67,11 +68,16 @@ std::optional<std::vector<std::string>> exec_arguments(std::string_view exec, co
       }
       if (++i == t.text.size()) return std::nullopt;
       char c = t.text[i];
-      if (c == '%') arg += '%';
-      else if (c == 'c') arg += context.name;
-      else if (c == 'k') arg += context.location;
-      else if (c == 'i') arg += context.icon;
-      else if (!is_file_code(c)) return std::nullopt;
+      if (c == '%')
+        arg += '%';
+      else if (c == 'c')
+        arg += context.name;
+      else if (c == 'k')
+        arg += context.location;
+      else if (c == 'i')
+        arg += context.icon;
+      else if (!is_file_code(c))
+        return std::nullopt;
     }
     args.push_back(std::move(arg));
   }

@@ -22,12 +22,13 @@ struct Row {
 
 std::string column_text(sqlite3_stmt* s, int i) {
   const unsigned char* t = sqlite3_column_text(s, i);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, i)))
+  return t ? std::string(reinterpret_cast<const char*>(t),
+                         static_cast<std::size_t>(sqlite3_column_bytes(s, i)))
            : std::string();
 }
 
-void add_children(const std::multimap<long long, const Row*>& by_parent, long long id, Bookmark& into, int depth,
-                  std::set<long long>& seen) {
+void add_children(const std::multimap<long long, const Row*>& by_parent, long long id, Bookmark& into,
+                  int depth, std::set<long long>& seen) {
   if (depth >= kMaxBookmarkDepth || !seen.insert(id).second) return;
   auto [from, to] = by_parent.equal_range(id);
   for (auto it = from; it != to; ++it) {
@@ -112,16 +113,18 @@ std::optional<std::vector<Bookmark>> read_places(sqlite3* db) {
   std::multimap<long long, const Row*> by_parent;
   const Row* root = nullptr;
   for (const Row& r : rows) {
-    if (r.guid == "root________") root = &r;
-    else by_parent.emplace(r.parent, &r);
+    if (r.guid == "root________")
+      root = &r;
+    else
+      by_parent.emplace(r.parent, &r);
   }
   std::vector<Bookmark> out;
   if (!root) return out;
   // The roots' own titles are internal words; these are the browser's names for them.
   static const std::pair<const char*, const char*> kRoots[] = {{"menu________", "Bookmarks Menu"},
-                                                              {"toolbar_____", "Bookmarks Toolbar"},
-                                                              {"unfiled_____", "Other Bookmarks"},
-                                                              {"mobile______", "Mobile Bookmarks"}};
+                                                               {"toolbar_____", "Bookmarks Toolbar"},
+                                                               {"unfiled_____", "Other Bookmarks"},
+                                                               {"mobile______", "Mobile Bookmarks"}};
   std::set<long long> seen{root->id};
   for (const auto& [guid, title] : kRoots) {
     auto [from, to] = by_parent.equal_range(root->id);
@@ -141,7 +144,8 @@ std::optional<std::vector<Bookmark>> read_places_file(const std::string& places_
   auto size = fs::file_size(places_sqlite, ec);
   if (ec || size > kMaxPlacesBytes) return std::nullopt;
   fs::path wal = places_sqlite + "-wal";
-  if (fs::file_size(wal, ec) == 0 || ec) return open_and_read(file_uri(places_sqlite, "mode=ro&immutable=1"), false);
+  if (fs::file_size(wal, ec) == 0 || ec)
+    return open_and_read(file_uri(places_sqlite, "mode=ro&immutable=1"), false);
 
   std::string tmpl = (fs::temp_directory_path() / "lumatap-places-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) return std::nullopt;

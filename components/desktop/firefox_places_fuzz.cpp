@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(size ? size : 1));
   if (copy) {
     if (size) std::memcpy(copy, data, size);
-    if (sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(size), static_cast<sqlite3_int64>(size),
+    if (sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(size),
+                            static_cast<sqlite3_int64>(size),
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
       if (auto roots = read_places(db))
         for (const Bookmark& r : *roots)

@@ -55,8 +55,9 @@ class Parser {
     std::size_t start = i_;
     if (i_ < t_.size() && t_[i_] == '-') ++i_;
     std::size_t digits = i_;
-    while (i_ < t_.size() && ((t_[i_] >= '0' && t_[i_] <= '9') || t_[i_] == '.' || t_[i_] == 'e' || t_[i_] == 'E' ||
-                              ((t_[i_] == '+' || t_[i_] == '-') && i_ > digits && (t_[i_ - 1] == 'e' || t_[i_ - 1] == 'E'))))
+    while (i_ < t_.size() &&
+           ((t_[i_] >= '0' && t_[i_] <= '9') || t_[i_] == '.' || t_[i_] == 'e' || t_[i_] == 'E' ||
+            ((t_[i_] == '+' || t_[i_] == '-') && i_ > digits && (t_[i_ - 1] == 'e' || t_[i_ - 1] == 'E'))))
       ++i_;
     if (i_ == digits || t_[digits] < '0' || t_[digits] > '9') return false;
     std::string text(t_.substr(start, i_ - start));
@@ -90,10 +91,14 @@ class Parser {
     for (int k = 0; k < 4; ++k) {
       char c = t_[i_++];
       out <<= 4;
-      if (c >= '0' && c <= '9') out |= static_cast<char32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') out |= static_cast<char32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') out |= static_cast<char32_t>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        out |= static_cast<char32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        out |= static_cast<char32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        out |= static_cast<char32_t>(c - 'A' + 10);
+      else
+        return false;
     }
     return true;
   }
@@ -112,12 +117,26 @@ class Parser {
       if (i_ == t_.size()) return false;
       char e = t_[i_++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           char32_t cp;
           if (!hex4(cp)) return false;
@@ -126,14 +145,17 @@ class Parser {
             i_ += 2;
             char32_t low;
             if (!hex4(low)) return false;
-            if (low >= 0xDC00 && low <= 0xDFFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            else i_ = back;
+            if (low >= 0xDC00 && low <= 0xDFFF)
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            else
+              i_ = back;
           }
           if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
           append_utf8(out, cp);
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
   }

@@ -21,8 +21,8 @@ struct JsonValue {
   bool boolean = false;
   double number = 0;
   std::string string;
-  std::vector<JsonValue> items;                              // array
-  std::vector<JsonMember> members;   // object, in text order
+  std::vector<JsonValue> items;     // array
+  std::vector<JsonMember> members;  // object, in text order
 
   // The first member of that name of an object; nullptr otherwise.
   const JsonValue* member(std::string_view name) const;

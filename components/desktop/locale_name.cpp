@@ -27,7 +27,8 @@ Locale message_locale_from_env() {
   return Locale{};
 }
 
-std::optional<std::string> localized_value(const KeyGroup& group, std::string_view key, const Locale& locale) {
+std::optional<std::string> localized_value(const KeyGroup& group, std::string_view key,
+                                           const Locale& locale) {
   std::vector<std::string> tries;
   std::string k(key);
   if (!locale.lang.empty()) {

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
       const auto& where = shortcut_path.at(a.id);
       if (!done.ours.count(where)) return "";
       // The list is UTF-8; DOS paths come in the ANSI code page.
-      return lumatap::ansi_to_utf8(lumatap::unix_to_dos(roots[where.first] + "/" + where.second).value_or(""));
+      return lumatap::ansi_to_utf8(
+          lumatap::unix_to_dos(roots[where.first] + "/" + where.second).value_or(""));
     });
     std::string old = read_bounded(*list_path, lumatap::recommendations::kMaxFileBytes).value_or("");
     std::string text = with_programs(old, programs);

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data), size);
   for (const std::string& id : default_applications(text, "text/plain"))
     if (id.empty() || id.size() > size) std::abort();
-  default_application({text, text}, "x-scheme-handler/https", [](const std::string& id) { return id.size() % 2 == 0; });
+  default_application({text, text}, "x-scheme-handler/https",
+                      [](const std::string& id) { return id.size() % 2 == 0; });
   return 0;
 }

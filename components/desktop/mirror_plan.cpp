@@ -23,7 +23,8 @@ class NameSet {
  public:
   std::string take(const std::string& base, const std::string& ext) {
     std::string name = base + ext;
-    for (int n = 2; !taken_.insert(lower(name)).second; ++n) name = base + " (" + std::to_string(n) + ")" + ext;
+    for (int n = 2; !taken_.insert(lower(name)).second; ++n)
+      name = base + " (" + std::to_string(n) + ")" + ext;
     return name;
   }
 
@@ -63,7 +64,8 @@ void plan_folder(const Bookmark& folder, const std::string& at, int depth, std::
 std::string file_name_of(std::string_view title, std::string_view fallback) {
   std::string out;
   for (unsigned char c : title) {
-    if (c < 0x20 || c == 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+    if (c < 0x20 || c == 0x7F ||
+        std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
       out += ' ';
     else
       out += static_cast<char>(c);
@@ -87,12 +89,18 @@ CategoryNames category_names(const XdgDirs& dirs, const Locale& locale) {
     const char* directory;
     const char* fallback;
   } kFolders[] = {
-      {"AudioVideo", "Multimedia.directory", "Sound & Video"}, {"Development", "Development.directory", "Programming"},
-      {"Education", "Education.directory", "Education"},       {"Game", "Game.directory", "Games"},
-      {"Graphics", "Graphics.directory", "Graphics"},          {"Network", "Network.directory", "Internet"},
-      {"Office", "Office.directory", "Office"},                {"Science", "Science.directory", "Science"},
-      {"Settings", "Settings.directory", "Settings"},          {"System", "System-Tools.directory", "System Tools"},
-      {"Utility", "Utility.directory", "Accessories"},         {"", "Other.directory", "Other"},
+      {"AudioVideo", "Multimedia.directory", "Sound & Video"},
+      {"Development", "Development.directory", "Programming"},
+      {"Education", "Education.directory", "Education"},
+      {"Game", "Game.directory", "Games"},
+      {"Graphics", "Graphics.directory", "Graphics"},
+      {"Network", "Network.directory", "Internet"},
+      {"Office", "Office.directory", "Office"},
+      {"Science", "Science.directory", "Science"},
+      {"Settings", "Settings.directory", "Settings"},
+      {"System", "System-Tools.directory", "System Tools"},
+      {"Utility", "Utility.directory", "Accessories"},
+      {"", "Other.directory", "Other"},
   };
   std::vector<std::string> folders{dirs.data_home + "/desktop-directories"};
   for (const std::string& d : dirs.data_dirs) folders.push_back(d + "/desktop-directories");

@@ -20,9 +20,12 @@ constexpr std::size_t kMaxMirroredFileBytes = 1024 * 1024;
 
 const char* root_word(Root r) {
   switch (r) {
-    case Root::programs: return "programs";
-    case Root::common_programs: return "common-programs";
-    case Root::favorites: return "favorites";
+    case Root::programs:
+      return "programs";
+    case Root::common_programs:
+      return "common-programs";
+    case Root::favorites:
+      return "favorites";
   }
   return "";
 }
@@ -142,7 +145,8 @@ SyncResult sync_folders(const std::vector<PlannedFile>& plan, const std::map<Roo
   if (after != before) {
     std::string text = "# Files mirrored from the desktop: root, path, content hash and size:time\n";
     for (const auto& [key, seen] : after)
-      text += std::string(root_word(key.first)) + "\t" + key.second + "\t" + seen.hash + " " + seen.stamp + "\n";
+      text +=
+          std::string(root_word(key.first)) + "\t" + key.second + "\t" + seen.hash + " " + seen.stamp + "\n";
     write_file_atomically(manifest_path, text);
   }
   return result;

@@ -9,9 +9,9 @@
 
 namespace lumatap::desktop {
 
-std::vector<Recommendation> recommended_programs(const std::vector<Application>& apps,
-                                                 const std::vector<std::string>& mimeapps_texts,
-                                                 const std::function<std::string(const Application&)>& shortcut_of) {
+std::vector<Recommendation> recommended_programs(
+    const std::vector<Application>& apps, const std::vector<std::string>& mimeapps_texts,
+    const std::function<std::string(const Application&)>& shortcut_of) {
   std::map<std::string, const Application*> by_id;
   for (const Application& a : apps) by_id[a.id] = &a;
   std::vector<const Application*> order;
@@ -83,7 +83,8 @@ std::string with_programs(const std::string& list_text, const std::vector<Recomm
     std::string line = list_text.substr(from, end == std::string::npos ? std::string::npos : end - from);
     from = end == std::string::npos ? list_text.size() : end + 1;
     std::string kind = line.substr(0, line.find('\t'));
-    if (recommendations::kind_of(std::u16string(kind.begin(), kind.end())) == recommendations::Kind::app) continue;
+    if (recommendations::kind_of(std::u16string(kind.begin(), kind.end())) == recommendations::Kind::app)
+      continue;
     out += line + "\n";
   }
   for (const Recommendation& r : programs) {

@@ -21,9 +21,9 @@ struct Recommendation {
 
 // mimeapps_texts: the mimeapps.list files' texts in precedence order.
 // shortcut_of: the DOS path of an application's shortcut, empty when it has none.
-std::vector<Recommendation> recommended_programs(const std::vector<Application>& apps,
-                                                 const std::vector<std::string>& mimeapps_texts,
-                                                 const std::function<std::string(const Application&)>& shortcut_of);
+std::vector<Recommendation> recommended_programs(
+    const std::vector<Application>& apps, const std::vector<std::string>& mimeapps_texts,
+    const std::function<std::string(const Application&)>& shortcut_of);
 
 // The list file's text with its program lines replaced by `programs`; the
 // websites and comments stay as they are.

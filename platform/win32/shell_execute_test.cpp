@@ -1,7 +1,5 @@
 // ShellExecuteA's and FindExecutableA's result codes over a small
 // installation written here: a hive with associations and real files.
-#include "win32/errors.h"
-#include "win32/process.h"
 #include "win32/shell_execute.h"
 
 #include <fcntl.h>
@@ -19,7 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "win32/errors.h"
 #include "win32/paths.h"
+#include "win32/process.h"
 
 namespace {
 

@@ -56,9 +56,10 @@ TEST_F(Desktop, RecommendedProgramsAreTheDesktopsInItsLanguageAndTheKeyStartsThe
   Click("#btnNext");
   ASSERT_TRUE(WaitForPage("ChooseRecProg.htm"));
   // The default web browser first, then the rest by name; never the terminal tool.
-  EXPECT_TRUE(WaitFor("Array.prototype.map.call(document.getElementById('progList').options, "
-                      "function (o) { return o.text; }).join('|')",
-                      "Webbrowser|Notizen"));
+  EXPECT_TRUE(
+      WaitFor("Array.prototype.map.call(document.getElementById('progList').options, "
+              "function (o) { return o.text; }).join('|')",
+              "Webbrowser|Notizen"));
   ClickRow("progList", 1);
   ASSERT_TRUE(WaitFor(Value("txtNameBox"), "Notizen"));
   ASSERT_TRUE(WaitFor(Disabled("btnNext"), "false"));

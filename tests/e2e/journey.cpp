@@ -114,9 +114,10 @@ void Journey::MakeDesktop() {
   desktop_->add_application("org.example.Notes.desktop",
                             "Name=Notes\nName[de]=Notizen\nExec=" + recorder +
                                 " --notes %F\nCategories=Utility;\nMimeType=text/plain;\n");
-  desktop_->add_application("org.example.Browser.desktop",
-                            "Name=Web Browser\nName[de]=Webbrowser\nExec=" + recorder +
-                                " --browse %u\nCategories=Network;WebBrowser;\nMimeType=x-scheme-handler/https;\n");
+  desktop_->add_application(
+      "org.example.Browser.desktop",
+      "Name=Web Browser\nName[de]=Webbrowser\nExec=" + recorder +
+          " --browse %u\nCategories=Network;WebBrowser;\nMimeType=x-scheme-handler/https;\n");
   desktop_->add_application("org.example.Top.desktop", "Name=Top\nExec=" + recorder + "\nTerminal=true\n");
   desktop_->add_directory("Utility.directory", "Name=Accessories\nName[de]=Zubeh\xC3\xB6r\n");
   desktop_->add_directory("Network.directory", "Name=Internet\n");
@@ -131,7 +132,9 @@ void Journey::MakeDesktop() {
 
 void Journey::Mirror() {
   fs::path mirror = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-mirror";
-  ASSERT_EQ(std::system((quote(mirror.string()) + " >>" + quote((dir_ / "setup.log").string()) + " 2>&1").c_str()), 0)
+  ASSERT_EQ(
+      std::system((quote(mirror.string()) + " >>" + quote((dir_ / "setup.log").string()) + " 2>&1").c_str()),
+      0)
       << read_file(dir_ / "setup.log");
 }
 
@@ -248,16 +251,19 @@ const char kFramePoint[] =
 
 void Journey::ClickRow(const std::string& id, int row, int count) {
   // Real X clicks: the driver's pointer actions do not reach a list box row.
-  ClickAt("(function (s) { var r = s.getBoundingClientRect(), h = s.clientHeight / s.size, "
-          "x = r.left + s.clientLeft + 20, y = r.top + s.clientTop + h * (" +
-              std::to_string(row) + " + 0.5); " + kFramePoint + " })(document.getElementById('" + id + "'))",
-          count);
+  ClickAt(
+      "(function (s) { var r = s.getBoundingClientRect(), h = s.clientHeight / s.size, "
+      "x = r.left + s.clientLeft + 20, y = r.top + s.clientTop + h * (" +
+          std::to_string(row) + " + 0.5); " + kFramePoint + " })(document.getElementById('" + id + "'))",
+      count);
 }
 
 void Journey::ClickElement(const std::string& element) {
-  ClickAt("(function (e) { var r = e.getBoundingClientRect(), x = r.left + r.width / 2, "
-          "y = r.top + r.height / 2; " + std::string(kFramePoint) + " })(" + element + ")",
-          1);
+  ClickAt(
+      "(function (e) { var r = e.getBoundingClientRect(), x = r.left + r.width / 2, "
+      "y = r.top + r.height / 2; " +
+          std::string(kFramePoint) + " })(" + element + ")",
+      1);
 }
 
 void Journey::ClickAt(const std::string& where_script, int count) {

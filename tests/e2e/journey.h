@@ -19,15 +19,20 @@ namespace lumatap::e2e {
 
 // Script expressions the journeys read in the lower frame.
 inline std::string Value(const std::string& id) { return "document.getElementById('" + id + "').value"; }
-inline std::string Disabled(const std::string& id) { return "document.getElementById('" + id + "').disabled"; }
+inline std::string Disabled(const std::string& id) {
+  return "document.getElementById('" + id + "').disabled";
+}
 inline constexpr const char* kSelected = "top.buttonPanel.lastclickedbutton.id";
 // The row of `tree` showing `text`, and the texts of all its rows joined by '|'.
 inline std::string Row(const std::string& tree, const std::string& text) {
-  return "Array.prototype.find.call(document.querySelectorAll('#" + tree + " [role=treeitem]'), "
-         "function (r) { return r.textContent == " + json_quote(text) + "; })";
+  return "Array.prototype.find.call(document.querySelectorAll('#" + tree +
+         " [role=treeitem]'), "
+         "function (r) { return r.textContent == " +
+         json_quote(text) + "; })";
 }
 inline std::string Rows(const std::string& tree) {
-  return "Array.prototype.map.call(document.querySelectorAll('#" + tree + " [role=treeitem]'), "
+  return "Array.prototype.map.call(document.querySelectorAll('#" + tree +
+         " [role=treeitem]'), "
          "function (r) { return r.textContent; }).join('|')";
 }
 

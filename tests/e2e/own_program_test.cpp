@@ -34,7 +34,8 @@ class OwnProgram : public Journey {
     size_t before = read_file(dialog_log_).size();
     ClickElement("document.getElementById('btnBrowse')");
     // The page waits in browse() now: no script until the dialog has gone.
-    for (int i = 0; i < 150 && read_file(dialog_log_).size() == before; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 150 && read_file(dialog_log_).size() == before; ++i)
+      std::this_thread::sleep_for(100ms);
     ASSERT_NE(read_file(dialog_log_).size(), before) << "no file dialog";
     std::this_thread::sleep_for(400ms);
     Screenshot("own-program-dialog");
@@ -44,7 +45,8 @@ class OwnProgram : public Journey {
   fs::path dialog_log_;
 };
 
-const char kShortcut[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Lumatap Button Support.lnk";
+const char kShortcut[] =
+    "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Lumatap Button Support.lnk";
 
 TEST_F(OwnProgram, TreeItemsFillTheBoxesFoldersEmptyThemAndSwitchingKeepsThem) {
   Open();
@@ -87,7 +89,8 @@ TEST_F(OwnProgram, BrowseCancelledEmptiesTheBoxesAndAChosenFileIsStored) {
 
   fs::path program = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/Vantrel.exe";
   ASSERT_TRUE(fs::exists(program));
-  Browse("type --delay 15 " + quote(program.string()) + " && sleep 0.4 && xdotool key --clearmodifiers Return");
+  Browse("type --delay 15 " + quote(program.string()) +
+         " && sleep 0.4 && xdotool key --clearmodifiers Return");
   const char dos[] = "C:\\Program Files\\Ketrel\\Lumatap Button Support\\Vantrel.exe";
   ExpectBoxes(dos, "Vantrel", true);
   EXPECT_EQ(Lower("document.activeElement.id"), "txtNameBox");

@@ -23,13 +23,14 @@ PrivateDesktop::PrivateDesktop(const fs::path& dir) : dir_(dir), home_(dir / "ho
   // delete one: an entry of the same ID with Hidden=true earlier in the path.
   const fs::path system = "/usr/share/applications";
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(system, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(system, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->path().extension() != ".desktop") continue;
     std::string id = fs::relative(it->path(), system).string();
     for (char& c : id)
       if (c == '/') c = '-';
-    write(share_ / "applications" / id, "[Desktop Entry]\nType=Application\nName=hidden\nExec=true\nHidden=true\n");
+    write(share_ / "applications" / id,
+          "[Desktop Entry]\nType=Application\nName=hidden\nExec=true\nHidden=true\n");
   }
 }
 

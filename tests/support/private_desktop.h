@@ -1,8 +1,8 @@
 // A desktop of the test's own for programs that read the user's: a HOME, XDG
 // folders whose applications are only those the test adds (the machine's
 // are hidden, its other shared data stays reachable), and browser profiles.
-// Menu folder names come from the machine unless the test adds its own. apply() points this process's environment at it, so the
-// programs the test starts see it.
+// Menu folder names come from the machine unless the test adds its own. apply() points this process's
+// environment at it, so the programs the test starts see it.
 #pragma once
 #include <filesystem>
 #include <string>

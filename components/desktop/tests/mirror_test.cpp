@@ -59,8 +59,9 @@ class Mirror : public ::testing::Test {
     recorder_ = bin_ / "recorder";
     fs::copy_file(build_ / "bin/lumatap_shell_execute_recorder", recorder_);
     fs::copy_file(build_ / "bin/lumatap_shell_execute_recorder", bin_ / "webbrowse");
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "LANG",
-                             "LC_ALL", "LC_MESSAGES", "XDG_CURRENT_DESKTOP", "PATH", "LUMATAP_PREFIX"}) {
+    for (const char* name :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "LANG", "LC_ALL",
+          "LC_MESSAGES", "XDG_CURRENT_DESKTOP", "PATH", "LUMATAP_PREFIX"}) {
       const char* v = std::getenv(name);
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
@@ -76,15 +77,18 @@ class Mirror : public ::testing::Test {
     ::setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     ::setenv("LUMATAP_RECORDER_OUT", (dir_ / "recorder.out").c_str(), 1);
-    user_programs_ = prefix_ / "drive_c/users" / user() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
+    user_programs_ =
+        prefix_ / "drive_c/users" / user() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
     common_programs_ = prefix_ / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs";
     favorites_ = prefix_ / "drive_c/users" / user() / "Favorites";
     list_ = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/recommended.txt";
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
     ::unsetenv("LUMATAP_RECORDER_OUT");
     if (!HasFailure()) fs::remove_all(dir_);
@@ -109,14 +113,17 @@ class Mirror : public ::testing::Test {
         "Name=Text Editor\nName[de]=Texteditor\nComment[de]=Texte bearbeiten\nExec=" + rec +
             " --new-window %F --title=%c\nIcon=" + (sys_ / "icons/editor.png").string() +
             "\nCategories=GTK;Utility;TextEditor;\nMimeType=text/plain;\nPath=/tmp\n");
-    App(a / "web.desktop", "Name=Web\nName[de]=Netz\nExec=webbrowse %u\nCategories=Network;WebBrowser;\n"
-                           "MimeType=x-scheme-handler/https;text/html;\n");
-    App(a / "mail.desktop", "Name=Mail\nExec=" + rec + " --compose %U\nCategories=Office;Email;\n"
-                            "MimeType=x-scheme-handler/mailto;\n");
+    App(a / "web.desktop",
+        "Name=Web\nName[de]=Netz\nExec=webbrowse %u\nCategories=Network;WebBrowser;\n"
+        "MimeType=x-scheme-handler/https;text/html;\n");
+    App(a / "mail.desktop", "Name=Mail\nExec=" + rec +
+                                " --compose %U\nCategories=Office;Email;\n"
+                                "MimeType=x-scheme-handler/mailto;\n");
     App(a / "kde/viewer.desktop", "Name=Viewer\nExec=" + rec + " \"two words\" %%\nCategories=Graphics;\n");
     App(a / "plain.desktop", "Name=Plain\nExec=" + rec + "\n");
     App(a / "shadowed.desktop", "Name=System copy\nExec=" + rec + "\nCategories=Game;\n");
-    App(home_ / ".local/share/applications/shadowed.desktop", "Name=Mine\nExec=" + rec + " --own\nCategories=Game;\n");
+    App(home_ / ".local/share/applications/shadowed.desktop",
+        "Name=Mine\nExec=" + rec + " --own\nCategories=Game;\n");
     App(a / "hidden.desktop", "Name=Hidden\nExec=" + rec + "\nHidden=true\n");
     // Deleted by the user: a hidden entry of the same ID hides the system's.
     App(a / "deleted.desktop", "Name=Deleted\nExec=" + rec + "\nCategories=Office;\n");
@@ -130,9 +137,12 @@ class Mirror : public ::testing::Test {
     App(a / "badexec.desktop", "Name=Bad\nExec=" + rec + " %z\n");
     write(a / "link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.org/\n");
     write(sys_ / "icons/editor.png", "png");
-    write(sys_ / "desktop-directories/Utility.directory", "[Desktop Entry]\nName=Accessories\nName[de]=Zubehör\n");
+    write(sys_ / "desktop-directories/Utility.directory",
+          "[Desktop Entry]\nName=Accessories\nName[de]=Zubehör\n");
     write(home_ / ".config/mimeapps.list",
-          "[Default Applications]\nx-scheme-handler/https=gone.desktop;web.desktop;\ntext/plain=org.example.Editor.desktop\n");
+          "[Default "
+          "Applications]\nx-scheme-handler/https=gone.desktop;web.desktop;\ntext/"
+          "plain=org.example.Editor.desktop\n");
   }
   void MakeInstallation() {
     std::string cmd = "LUMATAP_BUILD_DIR=" + quote(build_.string()) + " LUMATAP_SETUP_PRIVATE_HOME=1 " +
@@ -163,7 +173,8 @@ class Mirror : public ::testing::Test {
   }
   std::string Record() {
     fs::path out = dir_ / "recorder.out";
-    for (int i = 0; i < 250 && read_all(out).find("--\n") == std::string::npos; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 250 && read_all(out).find("--\n") == std::string::npos; ++i)
+      std::this_thread::sleep_for(20ms);
     std::string text = read_all(out);
     fs::remove(out);
     return text;
@@ -177,9 +188,9 @@ class Mirror : public ::testing::Test {
 TEST_F(Mirror, ProgramsFoldersHoldExactlyTheMenusApplications) {
   Desktop();
   MakeInstallation();
-  EXPECT_EQ(Files(common_programs_), (std::set<std::string>{"Zubehör/Texteditor.lnk", "Internet/Netz.lnk",
-                                                            "Office/Mail.lnk", "Graphics/Viewer.lnk",
-                                                            "Other/Plain.lnk", "Lumatap Button Support.lnk"}));
+  EXPECT_EQ(Files(common_programs_),
+            (std::set<std::string>{"Zubehör/Texteditor.lnk", "Internet/Netz.lnk", "Office/Mail.lnk",
+                                   "Graphics/Viewer.lnk", "Other/Plain.lnk", "Lumatap Button Support.lnk"}));
   EXPECT_EQ(Files(user_programs_), (std::set<std::string>{"Games/Mine.lnk"}));
   EXPECT_EQ(Files(favorites_), std::set<std::string>{});  // no browser here
 
@@ -201,14 +212,16 @@ TEST_F(Mirror, ShortcutsStartTheirApplicationsAsTheDesktopDoes) {
     fs::path link;
     std::string record;
   } cases[] = {
-      {common_programs_ / "Zubehör/Texteditor.lnk", "cwd=/tmp\nfds=0\nsid=1\narg=--new-window\narg=--title=Texteditor\n--\n"},
+      {common_programs_ / "Zubehör/Texteditor.lnk",
+       "cwd=/tmp\nfds=0\nsid=1\narg=--new-window\narg=--title=Texteditor\n--\n"},
       {common_programs_ / "Graphics/Viewer.lnk", "arg=two words\narg=%\n--\n"},
       {common_programs_ / "Internet/Netz.lnk", "sid=1\n--\n"},
       {user_programs_ / "Games/Mine.lnk", "arg=--own\n--\n"},
   };
   for (const Case& c : cases) {
     std::string dos = lumatap::unix_to_dos(c.link.string()).value_or("");
-    ASSERT_GT(lumatap::shell_result(ShellExecuteA(nullptr, "open", dos.c_str(), "", nullptr, 1)), 32) << c.link;
+    ASSERT_GT(lumatap::shell_result(ShellExecuteA(nullptr, "open", dos.c_str(), "", nullptr, 1)), 32)
+        << c.link;
     std::string record = Record();
     EXPECT_EQ(record.substr(record.size() - std::min(record.size(), c.record.size())), c.record) << c.link;
   }
@@ -230,13 +243,15 @@ TEST_F(Mirror, KeptInStepWithTheDesktopAndTheUsersOwnShortcutsStay) {
   fs::remove(a / "mail.desktop");
   fs::remove(a / "kde/viewer.desktop");
   App(a / "lab.desktop", "Name=Lab\nExec=" + recorder_.string() + "\nCategories=Science;\n");
-  App(a / "calc.desktop", "Name=Calc\nName[de]=Rechner\nExec=" + recorder_.string() + "\nCategories=Utility;\n");
+  App(a / "calc.desktop",
+      "Name=Calc\nName[de]=Rechner\nExec=" + recorder_.string() + "\nCategories=Utility;\n");
   fs::remove(home_ / ".local/share/applications/shadowed.desktop");  // the system's copy shows again
   Run();
-  EXPECT_EQ(Files(common_programs_),
-            (std::set<std::string>{"Zubehör/Texteditor.lnk", "Zubehör/Rechner.lnk", "Zubehör/My own.lnk",
-                                   "Internet/Netz.lnk", "Graphics/Viewer.lnk", "Other/Plain.lnk", "Science/Lab.lnk",
-                                   "Games/System copy.lnk", "Lumatap Button Support.lnk"}));
+  EXPECT_EQ(
+      Files(common_programs_),
+      (std::set<std::string>{"Zubehör/Texteditor.lnk", "Zubehör/Rechner.lnk", "Zubehör/My own.lnk",
+                             "Internet/Netz.lnk", "Graphics/Viewer.lnk", "Other/Plain.lnk", "Science/Lab.lnk",
+                             "Games/System copy.lnk", "Lumatap Button Support.lnk"}));
   EXPECT_EQ(Files(user_programs_), std::set<std::string>{});
   EXPECT_FALSE(fs::exists(common_programs_ / "Office"));  // emptied by the removal
   EXPECT_FALSE(fs::exists(user_programs_ / "Games"));
@@ -255,8 +270,8 @@ TEST_F(Mirror, RecommendedProgramsAreTheDefaultsFirstThenTheOthersByName) {
   MakeInstallation();
   std::string c = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\";
   std::string u = "C:\\users\\" + user() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\";
-  EXPECT_EQ(ListPrograms(), "Netz\t" + c + "Internet\\Netz.lnk\n" +      // https, set in mimeapps.list
-                                "Mail\t" + c + "Office\\Mail.lnk\n" +    // mailto, by its MimeType
+  EXPECT_EQ(ListPrograms(), "Netz\t" + c + "Internet\\Netz.lnk\n" +    // https, set in mimeapps.list
+                                "Mail\t" + c + "Office\\Mail.lnk\n" +  // mailto, by its MimeType
                                 "Texteditor\t" + c + "Zubeh\xC3\xB6r\\Texteditor.lnk\n" +  // text/plain
                                 "Mine\t" + u + "Games\\Mine.lnk\n" + "Plain\t" + c + "Other\\Plain.lnk\n" +
                                 "Viewer\t" + c + "Graphics\\Viewer.lnk\n");
@@ -288,16 +303,19 @@ class MirrorBookmarks : public Mirror {
         "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);"
         "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, parent INTEGER,"
         " position INTEGER, title TEXT, guid TEXT);"
-        "INSERT INTO moz_bookmarks VALUES (1,2,NULL,0,0,'','root________'), (2,2,NULL,1,0,'menu','menu________'),"
+        "INSERT INTO moz_bookmarks VALUES (1,2,NULL,0,0,'','root________'), "
+        "(2,2,NULL,1,0,'menu','menu________'),"
         " (3,2,NULL,1,1,'toolbar','toolbar_____'), (5,2,NULL,1,3,'unfiled','unfiled_____');";
     for (const std::string& i : inserts) sql += i;
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
   void Chromium(const std::string& bar_children) {
-    write(home_ / ".config/chromium/Default/Bookmarks",
-          R"({"roots": {"bookmark_bar": {"type": "folder", "name": "Lesezeichenleiste", "children": [)" + bar_children +
-              R"(]}, "other": {"type": "folder", "name": "Weitere Lesezeichen", "children": []}}, "version": 1})");
+    write(
+        home_ / ".config/chromium/Default/Bookmarks",
+        R"({"roots": {"bookmark_bar": {"type": "folder", "name": "Lesezeichenleiste", "children": [)" +
+            bar_children +
+            R"(]}, "other": {"type": "folder", "name": "Weitere Lesezeichen", "children": []}}, "version": 1})");
   }
 };
 
