@@ -60,9 +60,7 @@ BOOL IsExecutableText(LPCSTR text) {
       return HasProgram(candidate, nullptr) ? TRUE : FALSE;
     }
     if (HasProgram(candidate, candidate.c_str())) return FALSE;
-    long space = FindLast(candidate, ' ', cp);
-    if (space == -1) return FALSE;
-    candidate.resize(static_cast<size_t>(space));
+    if (!lumatap::cut_before_last_blank(candidate, cp)) return FALSE;
   }
 }
 

@@ -2,6 +2,7 @@
 pkg_check_modules(LUMATAP_SHELL_GDK REQUIRED IMPORTED_TARGET gdk-3.0 glib-2.0)
 target_sources(lumatap_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute_assoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute_spawn.cpp

@@ -120,6 +120,8 @@ Outcome execute(const Request& r, int depth) {
   auto unix = dos_to_unix(*dos);
   struct stat st {};
   if (!unix || ::stat(unix->c_str(), &st) != 0) {
+    // Nothing of that name: an address typed without its scheme.
+    if (auto address = guessed_web_address(r.file)) return open_address(*address, r.params, cwd);
     // A missing folder on the way is a path error, a missing last part a file error.
     std::string parent = *dos;
     size_t cut = parent.find_last_of("\\/");

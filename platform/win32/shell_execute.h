@@ -52,5 +52,24 @@ std::optional<std::string> association_command(std::string_view ext_or_protocol)
 // True for a web address the shell hands to its protocol association:
 // http:, https:, mailto: and ftp: (any case).
 bool is_web_address(std::string_view text);
+// The address a text typed without its scheme stands for, as the shell
+// guesses it: "www.…" is http, "ftp.…" is ftp (any case); nothing otherwise.
+std::optional<std::string> guessed_web_address(std::string_view text);
+
+// Cuts the text before its last blank, the words after it dropped; a trail
+// byte of a double-byte character in code page cp is never taken for the
+// blank. False, text unchanged, when it holds none.
+bool cut_before_last_blank(std::string& text, UINT cp);
+
+// A command text as the pages store it, cut into the file it starts and the
+// parameters after it: a first word in double quotes is the file; otherwise
+// the longest run of leading words that names an existing file or folder,
+// cut at blanks from the end as isExecutable cuts. When no cut names
+// anything, the whole text is the file.
+struct FileAndParameters {
+  std::string file;
+  std::string parameters;
+};
+FileAndParameters split_file_and_parameters(std::string_view command);
 
 }  // namespace lumatap

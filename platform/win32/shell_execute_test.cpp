@@ -215,4 +215,42 @@ TEST_F(ShellExecuteTest, WinExecStartsAProgramWithItsArgumentsAndRefusesTheRest)
             "cwd=" + fs::current_path().string() + "\nfds=0\nsid=1\narg=-v\narg=a b\n--\n");
 }
 
+// Typed without its scheme, an address still opens as one; a file of that name wins.
+TEST_F(ShellExecuteTest, AnAddressWithoutItsSchemeOpensAsAWebAddress) {
+  EXPECT_GT(lumatap::shell_result(ShellExecuteA(nullptr, "open", "www.example.org", "", nullptr, 1)), 32);
+  EXPECT_EQ(wait_for_record(), "cwd=" + dir + "/drive_c\nfds=0\nsid=1\narg=--url\narg=http://www.example.org\n--\n");
+  fs::remove(out);
+  std::ofstream(dir + "/drive_c/Docs/www.notes.memo") << "memo";
+  EXPECT_GT(lumatap::shell_result(ShellExecuteA(nullptr, "open", "www.notes.memo", "", "C:\\Docs", 1)), 32);
+  EXPECT_EQ(wait_for_record(),
+            "cwd=" + dir + "/drive_c/Docs\nfds=0\nsid=1\narg=/open\narg=C:\\Docs\\www.notes.memo\n--\n");
+}
+
+TEST_F(ShellExecuteTest, ACommandTextSplitsIntoTheFileItStartsAndItsParameters) {
+  fs::create_directories(dir + "/drive_c/my tools");
+  std::ofstream(dir + "/drive_c/my tools/app.exe") << "x";
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* parameters;
+  } cases[] = {
+      {"C:\\windows\\rec.exe -q", "C:\\windows\\rec.exe", "-q"},
+      {"c:\\WINDOWS\\rec.exe  -q  two", "c:\\WINDOWS\\rec.exe", "-q  two"},
+      {"C:\\my tools\\app.exe /x /y", "C:\\my tools\\app.exe", "/x /y"},  // unquoted, the blank inside found
+      {"\"C:\\my tools\\app.exe\" /x", "C:\\my tools\\app.exe", "/x"},
+      {"\"C:\\my tools\\app.exe\"", "C:\\my tools\\app.exe", ""},
+      {"\"C:\\my tools\\app.exe", "C:\\my tools\\app.exe", ""},  // no closing quote
+      {"  C:\\windows\\rec.exe", "C:\\windows\\rec.exe", ""},
+      {"C:\\Docs\\Sub Dir", "C:\\Docs\\Sub Dir", ""},
+      {"C:\\missing\\app -q", "C:\\missing\\app -q", ""},  // nothing exists: the shell reports it
+      {"www.example.org", "www.example.org", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    auto got = lumatap::split_file_and_parameters(c.command);
+    EXPECT_EQ(got.file, c.file) << c.command;
+    EXPECT_EQ(got.parameters, c.parameters) << c.command;
+  }
+}
+
 }  // namespace

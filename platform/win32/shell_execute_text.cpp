@@ -106,4 +106,15 @@ bool is_web_address(std::string_view text) {
          iequals(scheme, "ftp");
 }
 
+std::optional<std::string> guessed_web_address(std::string_view text) {
+  // A blank or backslash makes it a path or a command, never an address.
+  if (text.find_first_of(" \t\\") != std::string_view::npos) return std::nullopt;
+  auto starts = [&](std::string_view prefix) {
+    return text.size() > prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+  };
+  if (starts("www.")) return "http://" + std::string(text);
+  if (starts("ftp.")) return "ftp://" + std::string(text);
+  return std::nullopt;
+}
+
 }  // namespace lumatap

@@ -70,4 +70,44 @@ TEST(WebAddress, KnowsTheFourSchemes) {
   EXPECT_FALSE(lumatap::is_web_address("readme.txt"));
 }
 
+TEST(WebAddress, GuessesTheSchemeOfWhatIsTypedWithoutIt) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> address;
+  } cases[] = {
+      {"www.example.org", "http://www.example.org"},
+      {"WWW.Example.org/news?q=1", "http://WWW.Example.org/news?q=1"},
+      {"ftp.example.org", "ftp://ftp.example.org"},
+      {"www.", std::nullopt},
+      {"example.org", std::nullopt},  // could as well be a file's name
+      {"www.example.org -q", std::nullopt},
+      {"www.dir\\file", std::nullopt},
+      {"wwwx.example.org", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lumatap::guessed_web_address(c.text), c.address) << c.text;
+}
+
+TEST(CommandText, CutsBeforeTheLastBlankButNeverInsideADoubleByteCharacter) {
+  struct Case {
+    unsigned cp;
+    std::string text;
+    bool cut;
+    std::string rest;
+  } cases[] = {
+      {1252, "a b c", true, "a b"},
+      {1252, "abc", false, "abc"},
+      {1252, " a", true, ""},
+      // 0x81 0x20 is one character in 932: its trail byte is no blank.
+      {932, "a \x81\x20", true, "a"},
+      {932, "\x81\x20", false, "\x81\x20"},
+      {1252, "a \x81\x20", true, "a \x81"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(lumatap::cut_before_last_blank(text, c.cp), c.cut) << c.text;
+    EXPECT_EQ(text, c.rest) << c.text;
+  }
+}
+
 }  // namespace

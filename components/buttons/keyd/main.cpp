@@ -12,21 +12,16 @@
 #include "keyd/key_catcher.h"
 #include "keyd/key_service.h"
 #include "keyd/key_table.h"
+#include "keyd/launcher.h"
 #include "keyd/user_notice.h"
 #include "keyd_socket.h"
 #include "settings.h"
-#include "win32/shell_execute.h"
 #include "win32/text.h"
 
 namespace {
 
 volatile sig_atomic_t stop_requested = 0;
 void on_signal(int) { stop_requested = 1; }
-
-bool launch(int, const std::string& path) {
-  HINSTANCE h = ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 1 /* SW_SHOWNORMAL */);
-  return lumatap::shell_result(h) > 32;
-}
 
 }  // namespace
 
@@ -64,7 +59,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
 
   lumatap::buttons::keyd::KeyService service(
-      launch, [](int id) { return lumatap::buttons::effective_setting(id).path; });
+      lumatap::buttons::keyd::launch_target, [](int id) { return lumatap::buttons::effective_setting(id).path; });
   if (!service.listen(path)) return 0;  // another service runs
   using namespace lumatap::buttons::keyd;
   std::vector<KeyBinding> table = read_key_table();

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "notification_bus.h"
 #include "xvfb_display.h"
 
 namespace lumatap::buttons::keyd {
@@ -25,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
 std::string capture(const std::string& command) {
   std::string out;
@@ -38,71 +34,6 @@ std::string capture(const std::string& command) {
   }
   return out;
 }
-
-// A program whose standard output the test reads line by line.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    fd_ = out[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // The next line within the time, "" when none came.
-  std::string line(std::chrono::milliseconds within = 10s) {
-    std::string text;
-    char c;
-    auto end = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0 || ::read(fd_, &c, 1) != 1) return "";
-      if (c == '\n') return text;
-      text += c;
-    }
-    return "";
-  }
-
- private:
-  int pid_ = -1;
-  int fd_ = -1;
-};
-
-// A session bus of this test only.
-class PrivateBus {
- public:
-  PrivateBus() {
-    std::istringstream out(capture("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
-    std::getline(out, address_);
-    out >> pid_;
-    if (!address_.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-  }
-  ~PrivateBus() {
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
-  bool up() const { return !address_.empty() && pid_ > 0; }
-
- private:
-  std::string address_;
-  int pid_ = -1;
-};
 
 class UserNotice : public ::testing::Test {
  protected:
@@ -140,22 +71,21 @@ class UserNotice : public ::testing::Test {
 };
 
 TEST_F(UserNotice, ANotificationServerGetsTheNoticeWithTheBodyAsItReadsIt) {
-  PrivateBus bus;
-  ASSERT_TRUE(bus.up());
+  using Server = lumatap::test::NotificationBus::Server;
   const std::string body = "C:\\my tools\\a&b <x>.exe could not be started";
   struct Case {
-    const char* server;
+    Server server;
     std::string seen;
   } cases[] = {
-      {"plain", body},
-      {"markup", "C:\\my tools\\a&amp;b &lt;x&gt;.exe could not be started"},
+      {Server::Plain, body},
+      {Server::Markup, "C:\\my tools\\a&amp;b &lt;x&gt;.exe could not be started"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.server);
-    Child server({(bin_dir() / "notification_server").string(), c.server});
-    ASSERT_EQ(server.line(), "ready");
+    SCOPED_TRACE(c.seen);
+    lumatap::test::NotificationBus bus(c.server);
+    ASSERT_TRUE(bus.up());
     EXPECT_EQ(stderr_of("The E-mail button started nothing", body), "");
-    EXPECT_EQ(server.line(), "NOTICE Lumatap buttons|The E-mail button started nothing|" + c.seen);
+    EXPECT_EQ(bus.next_notice(), "Lumatap buttons|The E-mail button started nothing|" + c.seen);
   }
 }
 
@@ -164,9 +94,9 @@ TEST_F(UserNotice, WithoutANotificationServerAMessageWindowShowsItUntilTheUserCl
   // A bus with nobody serving notifications, and no bus at all.
   for (bool with_bus : {true, false}) {
     SCOPED_TRACE(with_bus ? "bus without a server" : "no bus");
-    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<lumatap::test::NotificationBus> bus;
     if (with_bus) {
-      bus = std::make_unique<PrivateBus>();
+      bus = std::make_unique<lumatap::test::NotificationBus>(lumatap::test::NotificationBus::Server::None);
       ASSERT_TRUE(bus->up());
     }
     const std::string summary = with_bus ? "The Search button started nothing" : "The Q button started nothing";
