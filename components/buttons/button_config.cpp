@@ -1,11 +1,15 @@
 #include "button_config.h"
 
+#include "afx/exceptions.h"
 #include "buttons.h"
 #include "settings.h"
 
 namespace lumatap::buttons {
 namespace {
 BSTR text(const std::string& s) { return CString(s.c_str()).AllocSysString(); }
+
+// The caller (a page's script) gets an exception: the old setting stays in force.
+[[noreturn]] void not_saved() { AfxThrowOleDispatchException(0, "The setting could not be saved."); }
 }  // namespace
 
 BEGIN_DISPATCH_MAP(CButtonConfig, CCmdTarget)
@@ -51,7 +55,9 @@ void CButtonConfig::SetPath(LPCTSTR path) {
   ButtonSetting s;
   s.title = pending_title_ ? *pending_title_ : effective_setting(id_).title;
   s.path = path ? path : "";
-  if (store_user_setting(id_, s)) pending_title_.reset();
+  // Either way the title waits no more: it is stored, or the old one stays.
+  pending_title_.reset();
+  if (!store_user_setting(id_, s)) not_saved();
 }
 
 BOOL CButtonConfig::GetAppProgrammable() { return id_ && capabilities(id_).app_programmable; }
@@ -80,7 +86,7 @@ BSTR CButtonConfig::GetProgrammingCommandLine() {
 void CButtonConfig::RemoveSetting() {
   if (!id_) return;
   pending_title_.reset();
-  remove_user_setting(id_);
+  if (!remove_user_setting(id_)) not_saved();
 }
 
 }  // namespace lumatap::buttons

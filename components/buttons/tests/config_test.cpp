@@ -7,6 +7,7 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "settings.h"
+#include "unwritable_folder.h"
 
 namespace lumatap::buttons::test {
 namespace {
@@ -94,6 +95,42 @@ TEST_F(ButtonConfig, TitleThenPathIsOneChangeSeenByOtherProcesses) {
   EXPECT_EQ(get_text(other, "Title"), "My Site");
   other->Release();
   d->Release();
+}
+
+// A setting that cannot be written is refused to the page, and the old one stays.
+TEST_F(ButtonConfig, AWriteThatFailsIsReportedAndTheOldSettingStays) {
+  using How = lumatap::test::UnwritableFolder::How;
+  for (How how : {How::ReadOnly, How::Full}) {
+    SCOPED_TRACE(how == How::ReadOnly ? "read-only" : "full");
+    write_original(203, simple("Ketrel Mail", "http://mail.example/", true, true));
+    write_original(204, simple("Search", "http://search.example/", true, true));
+    ASSERT_TRUE(remove_user_setting(203));
+    ASSERT_TRUE(store_user_setting(204, {"Mine", "C:\\mine.exe"}));
+    IDispatch* d = create(CLSID_ButtonConfig, "203");
+    IDispatch* restore = create(CLSID_ButtonConfig, "204");
+    ASSERT_TRUE(d && restore);
+    {
+      lumatap::test::UnwritableFolder folder(prefix_, how);
+      if (!folder.ok()) {
+        d->Release();
+        restore->Release();
+        GTEST_SKIP() << folder.why_not();
+      }
+      ASSERT_EQ(put_text(d, "Title", "My Site"), S_OK);
+      EXPECT_EQ(put_text(d, "Path", "http://example.org/"), DISP_E_EXCEPTION);
+      EXPECT_EQ(get_text(d, "Title"), "Ketrel Mail");
+      EXPECT_EQ(get_text(d, "Path"), "http://mail.example/");
+      EXPECT_EQ(call(restore, "RemoveSetting"), DISP_E_EXCEPTION);
+      EXPECT_EQ(get_text(restore, "Title"), "Mine");
+    }
+    // With room again, the same object saves.
+    ASSERT_EQ(put_text(d, "Title", "My Site"), S_OK);
+    EXPECT_EQ(put_text(d, "Path", "http://example.org/"), S_OK);
+    EXPECT_EQ(get_text(d, "Title"), "My Site");
+    EXPECT_EQ(call(restore, "RemoveSetting"), S_OK);
+    d->Release();
+    restore->Release();
+  }
 }
 
 TEST_F(ButtonConfig, PathAloneKeepsTheTitleShown) {
