@@ -3,15 +3,18 @@ target_sources(lumatap_win32 PRIVATE paths.cpp files.cpp shell_folders.cpp bound
 
 lumatap_test(lumatap_paths_test SOURCES paths_test.cpp LIBS lumatap_win32 LABELS unit)
 lumatap_test(lumatap_shell_folders_test SOURCES shell_folders_test.cpp LIBS lumatap_win32 LABELS unit)
-lumatap_test(lumatap_setup_prefix_test SOURCES setup_prefix_test.cpp LIBS lumatap_win32 LABELS unit)
+lumatap_test(lumatap_setup_prefix_test SOURCES setup_prefix_test.cpp LIBS lumatap_win32 lumatap_testsupport LABELS unit)
 target_compile_definitions(lumatap_setup_prefix_test PRIVATE LUMATAP_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                              LUMATAP_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
 
 # The setup test runs the registry tool, which is defined later in the tree.
+# The full-disk case installs the real components too.
 function(lumatap_setup_prefix_test_needs_reg)
-  if(TARGET reg)
-    add_dependencies(lumatap_setup_prefix_test reg)
-  endif()
+  foreach(t reg vantrel buttons lumatap-keyd lumatap-notice press lumatap_recommendations lumatap_shelltree)
+    if(TARGET ${t})
+      add_dependencies(lumatap_setup_prefix_test ${t})
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumatap_setup_prefix_test_needs_reg)
 

@@ -9,7 +9,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "unwritable_folder.h"
 #include "win32/paths_test_support.h"
 #include "win32/registry.h"
 #include "win32/shell_folders.h"
@@ -90,6 +92,40 @@ class SetupPrefix : public lumatap::test::TempPrefix {
 };
 
 constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// The disk fills at a different step for each size: a program, a component
+// library, the last component. Whatever was written is whole.
+TEST_F(SetupPrefix, AFullDiskLeavesNoHalfWrittenFileAndSaysSoOnce) {
+  for (std::uintmax_t size : {64u << 10, 1u << 20, 12u << 20, 30u << 20}) {
+    SCOPED_TRACE(size);
+    lumatap::test::SmallDisk disk(prefix_, size);
+    if (!disk.ok()) GTEST_SKIP() << disk.why_not();
+    std::string log = prefix_.string() + "-log";
+    // A locale the machine lacks would add a warning of the shell to the output.
+    std::string cmd = "env -u LC_ALL LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_ + "' '" + script_ +
+                      "' >/dev/null 2>'" + log + "'";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove(log);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + "\n" + lines.back());
+    EXPECT_EQ(lines[0].rfind("setup-prefix: cannot write ", 0), 0u) << lines[0];
+    EXPECT_TRUE(lines[0].find("disk is full") != std::string::npos ||
+                lines[0].find("No space left on device") != std::string::npos)
+        << lines[0];
+    for (const auto& e : fs::recursive_directory_iterator(prefix_)) {
+      if (!e.is_regular_file()) continue;
+      std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) << e.path();
+      EXPECT_TRUE(e.file_size() > 0 || name.ends_with(".lock")) << e.path() << " is empty";
+      fs::path built = fs::path(build_) / "bin" / name;
+      if (fs::exists(built)) {
+        EXPECT_EQ(e.file_size(), fs::file_size(built)) << e.path() << " is cut short";
+      }
+    }
+  }
+}
 
 TEST_F(SetupPrefix, MakesTheInstallation) {
   ASSERT_EQ(0, run());

@@ -77,6 +77,19 @@ UnwritableFolder::UnwritableFolder(const fs::path& folder, How how) : folder_(fo
   }
 }
 
+SmallDisk::SmallDisk(const fs::path& folder, std::uintmax_t bytes) : folder_(folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (::geteuid() != 0)
+    why_not_ = "a small disk needs root (a tmpfs mount)";
+  else if (!run("mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs " + quoted(folder)))
+    why_not_ = "mount -t tmpfs is not allowed here";
+}
+
+SmallDisk::~SmallDisk() {
+  if (ok()) run("umount -l " + quoted(folder_));
+}
+
 UnwritableFolder::~UnwritableFolder() {
   if (mounted_) run("umount -l " + quoted(folder_));
   if (chmodded_) {

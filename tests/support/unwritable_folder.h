@@ -4,6 +4,7 @@
 // folder is made by its permissions and a full one is not available.
 #pragma once
 #include <filesystem>
+#include <cstdint>
 #include <string>
 
 namespace lumatap::test {
@@ -24,6 +25,22 @@ class UnwritableFolder {
   std::filesystem::path folder_;
   bool mounted_ = false;
   bool chmodded_ = false;
+  std::string why_not_;
+};
+
+// An empty folder on a disk of only `bytes` (a tmpfs; root only).
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& folder, std::uintmax_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool ok() const { return why_not_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  std::filesystem::path folder_;
   std::string why_not_;
 };
 

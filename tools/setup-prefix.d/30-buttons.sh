@@ -5,6 +5,7 @@
 # original settings of the ten buttons and the key table where they are
 # missing (a setting that is there, whoever changed it, stays).
 set -euo pipefail
+. "$LUMATAP_SETUP_FILES"
 reg=$LUMATAP_BUILD_DIR/bin/reg
 bin=$LUMATAP_BUILD_DIR/bin
 dest="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
@@ -16,10 +17,7 @@ install_file() {  # NAME MODE
     echo "setup-prefix: $bin/$1 is missing; build the 'buttons' targets to install it" >&2
     return 1
   fi
-  # Through a temporary copy, so a running program never sees half a file.
-  cp "$bin/$1" "$dest/.$1.new"
-  chmod "$2" "$dest/.$1.new"
-  mv -f "$dest/.$1.new" "$dest/$1"
+  install_copy "$bin/$1" "$dest/$1" "$2"
 }
 installed=1
 install_file libbuttons.so 644 || installed=0

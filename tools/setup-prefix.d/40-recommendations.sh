@@ -6,14 +6,14 @@
 # every setup; the programs are the desktop's applications, which
 # lumatap-mirror keeps in step.
 set -euo pipefail
+. "$LUMATAP_SETUP_FILES"
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 dos_dir='C:\Program Files\Ketrel\Lumatap Button Support'
 mkdir -p "$dir"
 
 src=$LUMATAP_BUILD_DIR/bin/Tovrec.dll
 if [ -f "$src" ]; then
-  cp "$src" "$dir/.Tovrec.dll.new"
-  mv -f "$dir/.Tovrec.dll.new" "$dir/Tovrec.dll"
+  install_copy "$src" "$dir/Tovrec.dll" 644
   reg=$LUMATAP_BUILD_DIR/bin/reg
   key='HKCR\CLSID\{51271B6E-8B8E-11D2-9D69-0008C7C2F977}'
   "$reg" add "$key" /ve /d 'Recommendation List' /f >/dev/null
@@ -23,7 +23,6 @@ else
   echo "setup-prefix: $src is missing; build the 'lumatap_recommendations' target to install it" >&2
 fi
 
-list=$dir/.recommended.txt.new
 {
   printf '# Recommended websites and programs: kind<TAB>title<TAB>target\n'
   while IFS='|' read -r title url; do
@@ -46,5 +45,4 @@ SITES
   # The programs are the desktop's, put in by lumatap-mirror (50-desktop-mirror.sh);
   # until it runs again, the ones it found last time stay.
   if [ -f "$dir/recommended.txt" ]; then grep -a $'^app\t' "$dir/recommended.txt" || true; fi
-} >"$list"
-mv -f "$list" "$dir/recommended.txt"
+} | install_text "$dir/recommended.txt"

@@ -2,6 +2,7 @@
 # Installs the namespace tree view control (ShellTree.dll) in
 # C:\Program Files\Ketrel\Lumatap Button Support and registers it by class id.
 set -euo pipefail
+. "$LUMATAP_SETUP_FILES"
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 dos_dir='C:\Program Files\Ketrel\Lumatap Button Support'
 mkdir -p "$dir"
@@ -12,8 +13,7 @@ if [ ! -f "$src" ]; then
   exit 0
 fi
 # Through a temporary copy, so a running program never sees half a file.
-cp "$src" "$dir/.ShellTree.dll.new"
-mv -f "$dir/.ShellTree.dll.new" "$dir/ShellTree.dll"
+install_copy "$src" "$dir/ShellTree.dll" 644
 reg=$LUMATAP_BUILD_DIR/bin/reg
 key='HKCR\CLSID\{51E93EB2-5D46-11D2-8D96-0008C7C201D8}'
 "$reg" add "$key" /ve /d 'Namespace Tree View' /f >/dev/null

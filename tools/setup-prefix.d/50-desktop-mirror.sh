@@ -4,6 +4,7 @@
 # desktop, Favorites the browsers' bookmarks, and the recommended list the
 # desktop's programs. The configuration program runs it again at each start.
 set -euo pipefail
+. "$LUMATAP_SETUP_FILES"
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 mkdir -p "$dir"
 
@@ -12,8 +13,5 @@ if [ ! -f "$src" ]; then
   echo "setup-prefix: $src is missing; build the 'lumatap-mirror' target to install it" >&2
   exit 0
 fi
-if ! cmp -s "$src" "$dir/lumatap-mirror"; then
-  cp "$src" "$dir/.lumatap-mirror.new"
-  mv -f "$dir/.lumatap-mirror.new" "$dir/lumatap-mirror"
-fi
+cmp -s "$src" "$dir/lumatap-mirror" || install_copy "$src" "$dir/lumatap-mirror" 755
 "$dir/lumatap-mirror"
