@@ -30,7 +30,7 @@ struct Call {
 class ExternalUITest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    ::setenv("LC_ALL", "en_US", 1);  // code page 1252
     lumatap::reload_locale();
     object = new CExternalUI;
     disp = object->GetIDispatch(FALSE);

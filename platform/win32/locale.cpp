@@ -47,7 +47,18 @@ UINT code_page_of(LANGID id) {
   return 1252;
 }
 
-bool supported_code_page(unsigned long cp) { return cp == 1252 || cp == 932 || cp == 936 || cp == 950; }
+bool supported_code_page(unsigned long cp) {
+  return cp == CP_UTF8 || cp == 1252 || cp == 932 || cp == 936 || cp == 950;
+}
+
+// "xx_YY.UTF-8@mod", "C.utf8": the codeset part names UTF-8.
+bool names_utf8(const std::string& name) {
+  size_t dot = name.find('.');
+  if (dot == std::string::npos) return false;
+  std::string set = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  for (char& c : set) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return set == "utf-8" || set == "utf8";
+}
 
 const char* locale_name() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -85,8 +96,12 @@ LocaleInfo from_registry(LocaleInfo info) {
       ERROR_SUCCESS)
     return info;
   unsigned long v = 0;
+  if (read_number(key, "LangID", 16, &v) && v != 0 && v <= 0xFFFF) {
+    info.lang_id = static_cast<LANGID>(v);
+    // UTF-8 holds every language; a language's own code page comes with it.
+    if (info.code_page != CP_UTF8) info.code_page = code_page_of(info.lang_id);
+  }
   if (read_number(key, "ACP", 10, &v) && supported_code_page(v)) info.code_page = static_cast<UINT>(v);
-  if (read_number(key, "LangID", 16, &v) && v != 0 && v <= 0xFFFF) info.lang_id = static_cast<LANGID>(v);
   RegCloseKey(key);
   return info;
 }
@@ -114,6 +129,7 @@ LocaleInfo get() {
 
 LocaleInfo locale_from_name(const char* name) {
   std::string s = name ? name : "";
+  const bool utf8 = names_utf8(s);
   s = s.substr(0, s.find_first_of(".@"));
   std::string lang = s.substr(0, s.find('_'));
   std::string region = s.find('_') == std::string::npos ? "" : s.substr(s.find('_') + 1);
@@ -123,14 +139,14 @@ LocaleInfo locale_from_name(const char* name) {
   const Language* language = nullptr;
   for (const Language& l : kLanguages)
     if (lang == l.code) language = &l;
-  if (!language) return {1252, kEnglishUS};
+  if (!language) return {utf8 ? CP_UTF8 : 1252u, kEnglishUS};
 
   std::string full = lang + "_" + region;
   LANGID id = MAKELANGID(language->primary, SUBLANG_DEFAULT);
   if (lang == "nn") id = 0x0814;
   for (const Region& r : kRegions)
     if (full == r.locale) id = r.id;
-  return {code_page_of(id), id};
+  return {utf8 ? CP_UTF8 : code_page_of(id), id};
 }
 
 void reload_locale() {

@@ -1,5 +1,9 @@
 // The system ANSI code page and the user's language, taken from the locale
-// (LC_ALL, LC_MESSAGES, LANG) unless the registry overrides them.
+// (LC_ALL, LC_MESSAGES, LANG) unless the registry overrides them. A UTF-8
+// locale makes the ANSI code page UTF-8 (65001), as a program may choose on
+// Windows, so no name the session can hold is lost; otherwise it is the
+// language's own (1252, 932, 936 or 950), and a LangID override brings its
+// language's code page with it.
 #pragma once
 #include "win32/types.h"
 
@@ -17,12 +21,13 @@ LANGID GetUserDefaultLangID();
 namespace lumatap {
 
 struct LocaleInfo {
-  UINT code_page;  // 1252, 932, 936 or 950
+  UINT code_page;  // 65001, or 1252, 932, 936 or 950
   LANGID lang_id;
 };
 
 // What a POSIX locale name such as "de_AT.UTF-8" stands for, without the
-// registry. C, POSIX and unknown languages give 1252 and 0x0409.
+// registry. C, POSIX and unknown languages give 0x0409 (and 1252 unless the
+// name says UTF-8).
 LocaleInfo locale_from_name(const char* name);
 
 // The values above are read once per process; this makes the next call read

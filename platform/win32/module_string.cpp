@@ -56,8 +56,8 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int buffer_size) {
   thread_local std::string ansi;
   wide.resize(text.size() / 2);
   std::memcpy(wide.data(), text.data(), text.size());
-  // Two bytes per unit are enough for every ANSI code page.
-  ansi.resize(wide.size() * 2 + 1);
+  // Three bytes per unit are enough for every ANSI code page, UTF-8 included.
+  ansi.resize(wide.size() * 3 + 1);
   const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
                                     static_cast<int>(ansi.size()), nullptr, nullptr);
   if (n <= 0) return 0;
@@ -68,9 +68,13 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int buffer_size) {
     const UINT acp = GetACP();
     keep = 0;
     while (keep < static_cast<std::size_t>(n)) {
-      const std::size_t step =
+      std::size_t step =
           IsDBCSLeadByteEx(acp, static_cast<BYTE>(ansi[keep])) && keep + 1 < static_cast<std::size_t>(n) ? 2
                                                                                                          : 1;
+      // A UTF-8 character goes with its continuation bytes.
+      if (acp == CP_UTF8)
+        while (keep + step < static_cast<std::size_t>(n) && (static_cast<BYTE>(ansi[keep + step]) & 0xC0) == 0x80)
+          ++step;
       if (keep + step > room) break;
       keep += step;
     }

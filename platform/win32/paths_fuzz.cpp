@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return p;
   }();
   if (size == 0) return 0;
-  static const char* const locales[] = {"en_US.UTF-8", "ja_JP.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"};
+  static const char* const locales[] = {"en_US", "ja_JP", "zh_CN", "zh_TW", "C.UTF-8"};
   static const UINT pages[] = {1252, 932, 936, 950, CP_UTF8};
   setenv("LC_ALL", locales[data[0] % 4], 1);
   lumatap::reload_locale();

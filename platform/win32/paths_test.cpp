@@ -189,14 +189,14 @@ TEST_F(Paths, UnsearchableFolderIsNotTakenForAMissingName) {
 }
 
 TEST_F(Paths, NamesInTheAnsiCodePage) {
-  use_locale("ja_JP.UTF-8");
+  use_locale("ja_JP");
   make_dirs("\xE8\xA1\xA8\xE7\xA4\xBA");  // 表示 in UTF-8
   // 表 is 0x95 0x5C in 932: its trail byte must not split the name.
   EXPECT_EQ(c("\xE8\xA1\xA8\xE7\xA4\xBA/x"), dos_to_unix("C:\\\x95\x5C\x8E\xA6\\x"));
   EXPECT_EQ("C:\\\x95\x5C\x8E\xA6\\x", unix_to_dos(c("\xE8\xA1\xA8\xE7\xA4\xBA/x")));
   EXPECT_EQ("C:\\caf?", unix_to_dos(c("caf\xC3\xA9")));  // not in 932: lost
 
-  use_locale("fr_FR.UTF-8");
+  use_locale("fr_FR");
   make_dirs("Caf\xC3\xA9");  // Café
   EXPECT_EQ(c("Caf\xC3\xA9"), dos_to_unix("C:\\CAF\xC9"));
   EXPECT_EQ("C:\\Caf\xE9", unix_to_dos(c("Caf\xC3\xA9")));
@@ -450,21 +450,21 @@ TEST_F(Paths, FullDosPathAppliesDotsByWholeComponents) {
     const char* out;  // nullptr: fails
   };
   const Case cases[] = {
-      {"en_US.UTF-8", "..\\..\\..\\x", "C:\\x"},
-      {"en_US.UTF-8", "a\\..\\..\\b\\.\\c", "C:\\b\\c"},
-      {"en_US.UTF-8", "C:..\\windows", "C:\\windows"},  // drive-relative: from the current folder
-      {"en_US.UTF-8", "c:x", "C:\\Program Files\\x"},
-      {"en_US.UTF-8", "Z:..\\usr", "Z:\\usr"},  // another drive starts at its root
-      {"en_US.UTF-8", "\\..\\a", "C:\\a"},
-      {"en_US.UTF-8", "\\\\?\\C:\\a\\..\\b", "C:\\b"},
-      {"en_US.UTF-8", "C:" + deep + up, "C:\\"},
-      {"en_US.UTF-8", "C:" + deep + up_but_one, "C:\\d0"},
-      {"en_US.UTF-8", "C:" + deep + up_but_one + deep.substr(0, 4), "C:\\d0\\d0"},
-      {"en_US.UTF-8", "C:" + deep + "\\..\\..\\..\\..\\x", kept_x.c_str()},
-      {"en_US.UTF-8", "\\\\server\\share", nullptr},
-      {"ja_JP.UTF-8", "C:\\a\\\x95\x5C\\..\\b", "C:\\a\\b"},
-      {"ja_JP.UTF-8", "C:\\\x95\x5C\x95\x5C\\..", "C:\\"},
-      {"ja_JP.UTF-8", "C:\\\x95\x5C\\x\\..", "C:\\\x95\x5C"},
+      {"en_US", "..\\..\\..\\x", "C:\\x"},
+      {"en_US", "a\\..\\..\\b\\.\\c", "C:\\b\\c"},
+      {"en_US", "C:..\\windows", "C:\\windows"},  // drive-relative: from the current folder
+      {"en_US", "c:x", "C:\\Program Files\\x"},
+      {"en_US", "Z:..\\usr", "Z:\\usr"},  // another drive starts at its root
+      {"en_US", "\\..\\a", "C:\\a"},
+      {"en_US", "\\\\?\\C:\\a\\..\\b", "C:\\b"},
+      {"en_US", "C:" + deep + up, "C:\\"},
+      {"en_US", "C:" + deep + up_but_one, "C:\\d0"},
+      {"en_US", "C:" + deep + up_but_one + deep.substr(0, 4), "C:\\d0\\d0"},
+      {"en_US", "C:" + deep + "\\..\\..\\..\\..\\x", kept_x.c_str()},
+      {"en_US", "\\\\server\\share", nullptr},
+      {"ja_JP", "C:\\a\\\x95\x5C\\..\\b", "C:\\a\\b"},
+      {"ja_JP", "C:\\\x95\x5C\x95\x5C\\..", "C:\\"},
+      {"ja_JP", "C:\\\x95\x5C\\x\\..", "C:\\\x95\x5C"},
   };
   for (const Case& k : cases) {
     use_locale(k.locale);

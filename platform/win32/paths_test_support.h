@@ -22,7 +22,7 @@ class TempPrefix : public testing::Test {
     std::filesystem::remove_all(prefix_);
     std::filesystem::create_directories(prefix_ / "drive_c");
     setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
-    use_locale("en_US.UTF-8");
+    use_locale("en_US");
     SetCurrentDirectoryA("C:\\");
   }
   void TearDown() override {

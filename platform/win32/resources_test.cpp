@@ -32,7 +32,7 @@ class Resources : public ::testing::Test {
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
   }
   static void TearDownTestSuite() { fs::remove_all(prefix_); }
-  void SetUp() override { use_locale("en_US.UTF-8"); }
+  void SetUp() override { use_locale("en_US"); }
 
   static void use_locale(const char* name) {
     ::setenv("LC_ALL", name, 1);
@@ -69,7 +69,7 @@ struct PageLanguage {
   const char* caption;
 };
 const PageLanguage kPageLanguages[] = {
-    {"de_DE.UTF-8", 0x0007, "Ketrel Lumatap-Tasten: Einstellungen ändern"},
+    {"de_DE", 0x0007, "Ketrel Lumatap-Tasten: Einstellungen ändern"},
     {"de_AT.UTF-8", 0x0007, "Ketrel Lumatap-Tasten: Einstellungen ändern"},
     {"es_ES.UTF-8", 0x000A, "Configuración de los botones Ketrel Lumatap"},
     {"fr_CA.UTF-8", 0x000C, "Paramètres des boutons Ketrel Lumatap"},
@@ -77,13 +77,13 @@ const PageLanguage kPageLanguages[] = {
     {"nl_BE.UTF-8", 0x0013, "Ketrel Lumatap-knoppen: één druk, één programma"},
     {"nb_NO.UTF-8", 0x0014, "Innstillinger for Ketrel Lumatap-knapper på tastaturet"},
     {"pt_BR.UTF-8", 0x0016, "Configurações dos botões Ketrel Lumatap"},
-    {"zh_TW.UTF-8", 0x0404, "Ketrel Lumatap 按鈕設定"},
+    {"zh_TW", 0x0404, "Ketrel Lumatap 按鈕設定"},
     {"da_DK.UTF-8", 0x0406, "Indstillinger for Ketrel Lumatap-knapper på tastaturet"},
-    {"en_US.UTF-8", 0x0409, "Ketrel Lumatap Button Settings"},
+    {"en_US", 0x0409, "Ketrel Lumatap Button Settings"},
     {"fi_FI.UTF-8", 0x040B, "Ketrel Lumatap -näppäinten asetukset"},
-    {"ja_JP.UTF-8", 0x0411, "Ketrel Lumatap ボタンの設定"},
+    {"ja_JP", 0x0411, "Ketrel Lumatap ボタンの設定"},
     {"sv_SE.UTF-8", 0x041D, "Inställningar för Ketrel Lumatap-knappar"},
-    {"zh_CN.UTF-8", 0x0804, "Ketrel Lumatap 按钮设置"},
+    {"zh_CN", 0x0804, "Ketrel Lumatap 按钮设置"},
     // Languages without a copy of their own get English.
     {"ko_KR.UTF-8", 0x0409, "Ketrel Lumatap Button Settings"},
     {"zh_HK.UTF-8", 0x0409, "Ketrel Lumatap Button Settings"},
@@ -159,7 +159,7 @@ TEST_F(Resources, LoadStringBufferRules) {
 }
 
 TEST_F(Resources, LoadStringNeverSplitsADoubleByteCharacter) {
-  use_locale("ja_JP.UTF-8");  // code page 932: each of these characters is two bytes
+  use_locale("ja_JP");  // code page 932: each of these characters is two bytes
   ASSERT_EQ(GetACP(), 932u);
   char buffer[64];
   ASSERT_EQ(LoadStringA(nullptr, 2000, buffer, sizeof buffer), 14);
@@ -179,8 +179,8 @@ TEST_F(Resources, HtmlByNameInAnyCaseAndLanguage) {
     const char* locale;
     const char* file;
   };
-  for (const Case& c : {Case{"de_CH.UTF-8", "selection_de.htm"}, Case{"ja_JP.UTF-8", "selection_ja.htm"},
-                        Case{"fr_FR.UTF-8", "selection_en.htm"}, Case{"en_US.UTF-8", "selection_en.htm"}}) {
+  for (const Case& c : {Case{"de_CH", "selection_de.htm"}, Case{"ja_JP", "selection_ja.htm"},
+                        Case{"fr_FR", "selection_en.htm"}, Case{"en_US", "selection_en.htm"}}) {
     SCOPED_TRACE(c.locale);
     use_locale(c.locale);
     EXPECT_EQ(text_of(nullptr, RT_HTML, "selection.htm"), file_text(dir + "/" + c.file));
@@ -316,11 +316,11 @@ TEST_F(Resources, IconImagesDecode) {
 TEST_F(Resources, WindowsProgramsAsDataFiles) {
   for (const char* file : {"vantrel.exe", "vantrel32.exe"}) {
     SCOPED_TRACE(file);
-    use_locale("en_US.UTF-8");
+    use_locale("en_US");
     HMODULE m = LoadLibraryExA((kFixtures / file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(m, nullptr) << GetLastError();
     EXPECT_EQ(load_utf8(m, 1013), "Ketrel Lumatap Button Support");
-    use_locale("de_DE.UTF-8");
+    use_locale("de_DE");
     EXPECT_EQ(load_utf8(m, 1013), "Ketrel Lumatap-Tastenunterstützung");
     use_locale("de_AT.UTF-8");  // no 0x0C07 and no 0x0007 copy: English
     EXPECT_EQ(load_utf8(m, 1013), "Ketrel Lumatap Button Support");

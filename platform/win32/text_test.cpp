@@ -227,16 +227,16 @@ TEST_F(AnsiCodePage, CharUpperFollowsTheCodePage) {
     std::string out;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8",
+      {"de_DE",
        "stra\xDF"
        "e caf\xE9 \xFF \x9A\x9C\x9E \xF7",
        "STRA\xDF"
        "E CAF\xC9 \x9F \x8A\x8C\x8E \xF7"},
-      {"ja_JP.UTF-8", "a\x83\x61z\x95\x5C", "A\x83\x61Z\x95\x5C"},  // trail byte 'a' stays
-      {"ja_JP.UTF-8", "\xE9\x61", "\xE9\x61"},                      // lead byte 0xE9, not e-acute
-      {"ja_JP.UTF-8", "\xB1x", "\xB1X"},                            // half-width kana is one byte
-      {"zh_CN.UTF-8", "\xC4\x61q", "\xC4\x61Q"},
-      {"zh_TW.UTF-8",
+      {"ja_JP", "a\x83\x61z\x95\x5C", "A\x83\x61Z\x95\x5C"},  // trail byte 'a' stays
+      {"ja_JP", "\xE9\x61", "\xE9\x61"},                      // lead byte 0xE9, not e-acute
+      {"ja_JP", "\xB1x", "\xB1X"},                            // half-width kana is one byte
+      {"zh_CN", "\xC4\x61q", "\xC4\x61Q"},
+      {"zh_TW",
        "\xA4\x62"
        "b",
        "\xA4\x62"
@@ -251,7 +251,7 @@ TEST_F(AnsiCodePage, CharUpperFollowsTheCodePage) {
 }
 
 TEST_F(AnsiCodePage, CharUpperBuffStopsAtTheLength) {
-  use("en_US.UTF-8");
+  use("en_US");
   char s[] = "abcd";
   EXPECT_EQ(2u, CharUpperBuffA(s, 2));
   EXPECT_STREQ("ABcd", s);
@@ -261,13 +261,13 @@ TEST_F(AnsiCodePage, CharUpperBuffStopsAtTheLength) {
 }
 
 TEST_F(AnsiCodePage, HelpersUseTheSystemCodePage) {
-  use("ja_JP.UTF-8");
+  use("ja_JP");
   EXPECT_EQ(932u, GetACP());
   EXPECT_EQ(u"表", lumatap::ansi_to_wide("\x95\x5C"));
   EXPECT_EQ("\x95\x5C", lumatap::wide_to_ansi(u"表"));
   EXPECT_EQ("\xE8\xA1\xA8", lumatap::ansi_to_utf8("\x95\x5C"));
   EXPECT_EQ("\x95\x5C?", lumatap::utf8_to_ansi("\xE8\xA1\xA8\xC3\xA9"));  // é is lost
-  use("fr_FR.UTF-8");
+  use("fr_FR");
   EXPECT_EQ("\xE9t\xE9", lumatap::utf8_to_ansi("\xC3\xA9t\xC3\xA9"));
   EXPECT_EQ("\xC3\xA9t\xC3\xA9", lumatap::ansi_to_utf8("\xE9t\xE9"));
   EXPECT_EQ("\xE9", lumatap::utf8_to_ansi("\xC3\xA9", 1252));

@@ -2,6 +2,9 @@
 // the trees with real clicks, or through the file dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "journey.h"
@@ -99,6 +102,62 @@ TEST_F(OwnProgram, BrowseCancelledEmptiesTheBoxesAndAChosenFileIsStored) {
   EXPECT_EQ(UserValue(201, "Title"), "Vantrel");
   EXPECT_EQ(UserValue(201, "Path"), dos);
 }
+
+// Names the session's old code page could not hold (Japanese in an English
+// session, accented Latin in a Japanese one), chosen in the Documents tree:
+// stored intact, and the button's key starts that very file.
+class OwnProgramNames : public OwnProgram, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    Env("LANG", GetParam());
+    OwnProgram::SetUp();
+    if (HasFatalFailure()) return;
+    started_ = dir_ / "started.log";
+    fs::path program = dir_ / "open-document";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >>" << quote(started_.string()) << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    Reg("add " + quote("HKLM\\Software\\Classes\\txtfile\\shell\\open\\command") + " /ve /d " +
+        quote("Z:" + program.string() + " \"%1\"") + " /f");
+  }
+  fs::path started_;
+};
+
+TEST_P(OwnProgramNames, ADocumentNamedBeyondTheOldCodePageIsStoredAndStartedIntact) {
+  const char* user = std::getenv("USER");
+  const std::string who = user && *user ? user : capture("id -un").substr(0, capture("id -un").size() - 1);
+  const fs::path documents = prefix_ / "drive_c/users" / who / "Documents";
+  const std::string names[] = {"\u65E5\u672C\u8A9E\u306E\u30E1\u30E2", "Caf\u00E9 cr\u00E8me"};
+  for (const std::string& name : names) std::ofstream(documents / (name + ".txt")) << "text";
+  size_t started = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string dos = "C:\\users\\" + who + "\\Documents\\" + name + ".txt";
+    Open();
+    Click("#radDoc");
+    const std::string row = "Array.prototype.find.call(document.querySelectorAll('#docTreeView [role=treeitem]'), "
+                            "function (r) { return r.textContent.indexOf(" + json_quote(name) + ") == 0; })";
+    ASSERT_TRUE(WaitFor(row + " != null", "true")) << "the tree does not show " << name;
+    ClickElement(row);
+    EXPECT_TRUE(WaitFor(Value("txtPathBox"), dos));
+    Click("#btnNext");
+    ASSERT_TRUE(WaitForPage("ConfigAgain.htm")) << "refused: " << Lower(Value("txtPathBox"));
+    EXPECT_EQ(UserValue(201, "Path"), dos);
+    driver_->click("#btnCancel");
+    ASSERT_TRUE(BriskletEnds(std::chrono::seconds(15)));
+    Stop();
+    ASSERT_EQ(std::system("xdotool key XF86WWW"), 0);
+    std::string lines;
+    for (int i = 0; i < 100 && std::count(lines.begin(), lines.end(), '\n') <= static_cast<long>(started); ++i) {
+      std::this_thread::sleep_for(100ms);
+      lines = read_file(started_);
+    }
+    ++started;
+    EXPECT_NE(lines.find(name + ".txt\n"), std::string::npos) << lines << ShellLog() << Logs();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, OwnProgramNames, ::testing::Values("en_US.UTF-8", "ja_JP.UTF-8"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 2); });
 
 }  // namespace
 }  // namespace lumatap::e2e

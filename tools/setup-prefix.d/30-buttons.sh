@@ -5,7 +5,7 @@
 # original settings of the ten buttons and the key table where they are
 # missing (a setting that is there, whoever changed it, stays).
 set -euo pipefail
-. "$LUMATAP_SETUP_FILES"
+. "${LUMATAP_SETUP_FILES:-$(dirname "$0")/../setup-prefix-files.sh}"
 reg=$LUMATAP_BUILD_DIR/bin/reg
 bin=$LUMATAP_BUILD_DIR/bin
 dest="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"

@@ -6,7 +6,7 @@
 # every setup; the programs are the desktop's applications, which
 # lumatap-mirror keeps in step.
 set -euo pipefail
-. "$LUMATAP_SETUP_FILES"
+. "${LUMATAP_SETUP_FILES:-$(dirname "$0")/../setup-prefix-files.sh}"
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 dos_dir='C:\Program Files\Ketrel\Lumatap Button Support'
 mkdir -p "$dir"

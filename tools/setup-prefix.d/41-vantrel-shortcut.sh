@@ -2,7 +2,7 @@
 # The administration program's shortcut in the shared Programs folder, as its
 # installer makes it. Only added when missing: a shortcut the user changed stays.
 set -euo pipefail
-. "$LUMATAP_SETUP_FILES"
+. "${LUMATAP_SETUP_FILES:-$(dirname "$0")/../setup-prefix-files.sh}"
 c=$LUMATAP_PREFIX/drive_c
 link="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lumatap Button Support.lnk"
 [ -e "$link" ] && exit 0

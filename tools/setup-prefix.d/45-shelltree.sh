@@ -2,7 +2,7 @@
 # Installs the namespace tree view control (ShellTree.dll) in
 # C:\Program Files\Ketrel\Lumatap Button Support and registers it by class id.
 set -euo pipefail
-. "$LUMATAP_SETUP_FILES"
+. "${LUMATAP_SETUP_FILES:-$(dirname "$0")/../setup-prefix-files.sh}"
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 dos_dir='C:\Program Files\Ketrel\Lumatap Button Support'
 mkdir -p "$dir"

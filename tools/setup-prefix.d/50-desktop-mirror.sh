@@ -4,7 +4,7 @@
 # desktop, Favorites the browsers' bookmarks, and the recommended list the
 # desktop's programs. The configuration program runs it again at each start.
 set -euo pipefail
-. "$LUMATAP_SETUP_FILES"
+. "${LUMATAP_SETUP_FILES:-$(dirname "$0")/../setup-prefix-files.sh}"
 dir="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support"
 mkdir -p "$dir"
 

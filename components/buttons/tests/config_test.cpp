@@ -2,12 +2,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "settings.h"
 #include "unwritable_folder.h"
+#include "win32/locale.h"
 
 namespace lumatap::buttons::test {
 namespace {
@@ -131,6 +134,46 @@ TEST_F(ButtonConfig, AWriteThatFailsIsReportedAndTheOldSettingStays) {
     d->Release();
     restore->Release();
   }
+}
+
+// What a user types in a UTF-8 terminal is what the pages read, in any language.
+TEST_F(ButtonConfig, ATitleTypedInTheTerminalReadsTheSameInThePages) {
+  const std::string key = "HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\203";
+  struct Case {
+    const char* session;
+    const char* title;  // UTF-8, as the terminal sends it
+    std::u16string shown;
+  } cases[] = {
+      {"en_US.UTF-8", "\u65E5\u672C\u8A9E\u306E\u30E1\u30FC\u30EB", u"\u65E5\u672C\u8A9E\u306E\u30E1\u30FC\u30EB"},
+      {"ja_JP.UTF-8", "Caf\u00E9 cr\u00E8me", u"Caf\u00E9 cr\u00E8me"},
+  };
+  const char* saved = std::getenv("LANG");
+  const std::string previous = saved ? saved : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session);
+    ::setenv("LANG", c.session, 1);
+    reload_locale();
+    std::string reg = "'" + bin_dir() + "/reg' add '" + key + "' /v Title /t REG_SZ /d '" + c.title + "' /f >/dev/null";
+    ASSERT_EQ(std::system(reg.c_str()), 0);
+    IDispatch* d = create(CLSID_ButtonConfig, "203");
+    ASSERT_NE(d, nullptr);
+    VARIANT v = get(d, "Title");
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(v.bstrVal)), c.shown);
+    VariantClear(&v);
+    d->Release();
+    // And back out through the terminal unchanged.
+    std::string query = "'" + bin_dir() + "/reg' query '" + key + "' /v Title";
+    std::string out;
+    if (FILE* p = ::popen(query.c_str(), "r")) {
+      char buf[256];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      ::pclose(p);
+    }
+    EXPECT_NE(out.find(std::string("REG_SZ    ") + c.title + "\n"), std::string::npos) << out;
+  }
+  ::setenv("LANG", previous.c_str(), 1);
+  reload_locale();
 }
 
 TEST_F(ButtonConfig, PathAloneKeepsTheTitleShown) {

@@ -51,7 +51,7 @@ TEST(CString, BuildingText) {
 }
 
 TEST(CString, AllocSysStringUsesTheAnsiCodePage) {
-  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  ::setenv("LC_ALL", "en_US", 1);
   CString s("na\xefve \x80");  // 1252: i-diaeresis, euro sign
   BSTR b = s.AllocSysString();
   EXPECT_EQ(lumatap::com::bstr_view(b), u"na\u00efve \u20ac");

@@ -131,7 +131,7 @@ Arg null() {
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);  // code page 1252
+    ::setenv("LC_ALL", "en_US", 1);  // code page 1252
     object = new CTestExternal;
     disp = object->GetIDispatch(FALSE);
   }

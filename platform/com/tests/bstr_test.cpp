@@ -56,7 +56,7 @@ TEST(Bstr, ReAllocReplacesText) {
 }
 
 TEST(Bstr, AnsiConversionUsesSystemCodePage) {
-  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  ::setenv("LC_ALL", "en_US", 1);
   BSTR s = lumatap::com::ansi_to_bstr("Caf\xe9 \x80");  // 1252: e-acute, euro sign
   EXPECT_EQ(lumatap::com::bstr_view(s), u"Caf\u00e9 \u20ac");
   EXPECT_EQ(lumatap::com::bstr_to_ansi(s), "Caf\xe9 \x80");
