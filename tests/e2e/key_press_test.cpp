@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -23,6 +24,7 @@ class KeyPress : public Journey {
     // Before the key service starts, so it finds the bus.
     bus_ = std::make_unique<NotificationBus>(NotificationBus::Server::Plain);
     ASSERT_TRUE(bus_->up());
+    keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}};
     Journey::SetUp();
     if (HasFatalFailure()) return;
     started_ = dir_ / "started.log";

@@ -122,6 +122,8 @@ class PortalKeys : public ButtonsTest {
  protected:
   void SetUp() override {
     ButtonsTest::SetUp();
+    // A session whose ANSI code page is 1252 (a UTF-8 locale's would be UTF-8).
+    ::setenv("LC_ALL", "en_US", 1);
     write_original(203, simple("Ketrel Web Mail", "http://mail.example/"));
     write_original(204, simple("Search", "http://search.example/"));
     write_original(202, simple("Caf\xe9 list", "http://fav.example/"));  // code page 1252
