@@ -53,5 +53,21 @@ TEST_F(UnsavedSetting, TheConfirmationPageSaysItCouldNotBeSavedAndTheOldSettingS
   }
 }
 
+TEST_F(UnsavedSetting, ARestoreThatCannotBeSavedSaysSoAndTheUsersSettingStays) {
+  const std::string key = quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\204");
+  Reg("add " + key + " /v Title /t REG_SZ /d Mine /f");
+  Reg("add " + key + " /v Path /t REG_SZ /d " + quote("http://mine.example/") + " /f");
+  Start();
+  ClickPanel("search");
+  WaitFor(Value("buttonTitle"), "Mine");
+  UnwritableFolder folder(prefix_, UnwritableFolder::How::ReadOnly);
+  if (!folder.ok()) GTEST_SKIP() << folder.why_not();
+  Click("#btnRestore");
+  ASSERT_TRUE(WaitForPage("ConfigAgain.htm"));
+  EXPECT_EQ(Lower("document.getElementById('notSaved').style.display"), "");
+  EXPECT_TRUE(WaitFor(Value("txtNameBox"), "Mine"));
+  EXPECT_EQ(UserValue(204, "Title"), "Mine");
+}
+
 }  // namespace
 }  // namespace lumatap::e2e
