@@ -278,6 +278,8 @@ TEST_F(RegTool, ImportWritesTheConfigurationKeysEdgeForms) {
 // UTF-16 as the Version 5.00 format is usually saved: names, strings and the
 // UTF-16 hex(2)/hex(7) strings land as the ANSI text the programs read.
 TEST_F(RegTool, ImportReadsVersion5FilesInUtf16) {
+  // A session whose ANSI code page is 1252 (a UTF-8 locale's would be UTF-8).
+  ::setenv("LC_ALL", "en_US", 1);
   std::u16string text =
       u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Caf\u00e9]\r\n"
       u"\"Name\"=\"Gr\u00fc\u00dfe\"\r\n"
