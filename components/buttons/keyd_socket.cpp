@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -68,10 +70,31 @@ void start_service() {
 
 }  // namespace
 
+std::string display_tag() {
+  std::string name;
+  if (const char* x = std::getenv("DISPLAY"); x && *x) {
+    // ":0", ":0.0" and "unix:0" are one display; its screens share the keys.
+    std::string d = x;
+    std::size_t colon = d.rfind(':');
+    std::string host = colon == std::string::npos ? "" : d.substr(0, colon);
+    std::string number = colon == std::string::npos ? d : d.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (host == "unix" || host == "localhost") host.clear();
+    name = "x" + (host.empty() ? "" : host + "_") + number;
+  } else if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) {
+    name = std::string("wl-") + w;
+  }
+  // Only what is safe in a file name; the rest of a strange name becomes "_".
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  return name.substr(0, 64);
+}
+
 std::string socket_path() {
   std::string dir = com::remoting::private_runtime_dir();
   if (dir.empty()) return {};
-  return dir + "/buttons-keyd.socket";
+  std::string tag = display_tag();
+  return dir + "/buttons-keyd" + (tag.empty() ? "" : "-" + tag) + ".socket";
 }
 
 bool peer_is_same_user(int fd) {

@@ -5,7 +5,12 @@
 
 namespace lumatap::buttons::keyd {
 
-// <private runtime dir>/buttons-keyd.socket; empty when no safe folder exists.
+// The display session this process belongs to, as a file-name part: "x0" for
+// DISPLAY=:0, "wl-wayland-0" for WAYLAND_DISPLAY=wayland-0 alone; empty
+// without either. X comes first: its grabs are what the service holds.
+std::string display_tag();
+// <private runtime dir>/buttons-keyd-<display tag>.socket, one service per
+// display session; empty when no safe folder exists.
 std::string socket_path();
 // Whether the peer of a connected Unix socket runs as this user.
 bool peer_is_same_user(int fd);

@@ -1,10 +1,15 @@
 // Draws Brisklet's program icon: a keyboard key carrying the Internet "i" in
 // dark red, as 16, 32 and 48 pixel images in 16 and 256 colours, written as
-// one .ico file (icongen OUT.ico).
+// one .ico file (icongen OUT.ico), or at one size as the PNG that desktop
+// icon themes take (icongen --png SIZE OUT.png).
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fstream>
 #include <vector>
 
@@ -155,11 +160,47 @@ std::vector<std::uint8_t> Encode(const Image& img) {
   return out;
 }
 
+// The 256-colour drawing as RGBA, the clear pixels transparent.
+bool WritePng(const Image& img, const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info && setjmp(png_jmpbuf(png)) == 0;
+  if (ok) {
+    const int n = img.size;
+    png_init_io(png, f);
+    png_set_IHDR(png, info, n, n, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(n) * 4);
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const Rgb c = img.palette[img.index[y * n + x]];
+        std::uint8_t* p = &row[static_cast<std::size_t>(x) * 4];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = img.clear[y * n + x] ? 0 : 255;
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--png") {
+    const int size = std::atoi(argv[2]);
+    if (size < 16 || size > 512) return 2;
+    return WritePng(Draw(size, 8), argv[3]) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: icongen OUT.ico\n");
+    std::fprintf(stderr, "usage: icongen OUT.ico | icongen --png SIZE OUT.png\n");
     return 2;
   }
   std::vector<std::vector<std::uint8_t>> images;

@@ -101,7 +101,8 @@ void Journey::SetUp() {
     ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  fs::path socket = runtime_ / "lumatap/buttons-keyd.socket";
+  // One service per display: its socket is named by the display (":3" is "x3").
+  fs::path socket = runtime_ / ("lumatap/buttons-keyd-x" + display_->name().substr(1) + ".socket");
   for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(fs::exists(socket)) << read_file(dir_ / "keyd.log");
   // The socket comes before the keys are caught; a key pressed in between is lost.

@@ -1,5 +1,7 @@
-// lumatap-keyd: the key service. Started by the run script and, when it is
-// not running, by the first ButtonAdvisor; one per user (a second exits).
+// lumatap-keyd: the key service. Started with the graphical session (the
+// setup's autostart entry) and, when it is not running, by the first
+// ButtonAdvisor; one per display session (a second for the same display
+// exits), ending when its display goes.
 //   lumatap-keyd [--detach]
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include "keyd/key_table.h"
 #include "keyd/launcher.h"
 #include "keyd/user_notice.h"
+#include "keyd/x_keys.h"
 #include "keyd_socket.h"
 #include "settings.h"
 #include "win32/text.h"
@@ -62,6 +65,18 @@ int main(int argc, char** argv) {
       lumatap::buttons::keyd::launch_target, [](int id) { return lumatap::buttons::effective_setting(id).path; });
   if (!service.listen(path)) return 0;  // another service runs
   using namespace lumatap::buttons::keyd;
+  SessionFacts facts = session_facts();
+  // The service lives as long as its display: a connection of its own, with
+  // no keys, tells when that ends, whichever way the keys are caught.
+  std::unique_ptr<XKeys> display;
+  if (!facts.x_display.empty()) {
+    display = XKeys::open(facts.x_display, {});
+    if (!display) {
+      std::fprintf(stderr, "lumatap-keyd: cannot open display %s\n", facts.x_display.c_str());
+      return 1;
+    }
+    service.watch(display->fd(), [&] { display->dispatch(KeyEvents{}); });
+  }
   std::vector<KeyBinding> table = read_key_table();
   KeyCatcher keys(
       service, table,
@@ -73,11 +88,11 @@ int main(int argc, char** argv) {
         std::printf("lumatap-keyd: %s\n", line.c_str());
         std::fflush(stdout);
       });
-  keys.start(session_facts());
+  keys.start(facts);
   // Ready: a client that started us may connect now.
   std::printf("lumatap-keyd: listening on %s, %zu keys grabbed\n", path.c_str(), keys.grabbed());
   std::fflush(stdout);
-  while (!stop_requested) {
+  while (!stop_requested && !(display && display->lost())) {
     service.run_once(500);
     keys.dispatch();
   }

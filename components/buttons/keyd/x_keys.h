@@ -25,10 +25,14 @@ class XKeys : public KeySource {
   void dispatch(const KeyEvents& on) override;
   // Key codes grabbed, with their buttons.
   const std::map<unsigned, int>& grabbed() const { return codes_; }
+  // The display has gone (its server ended or dropped us): the session is over.
+  bool lost() const { return lost_; }
 
  private:
   XKeys() = default;
+  static void on_connection_lost(::_XDisplay*, void* self);
   ::_XDisplay* display_ = nullptr;
+  bool lost_ = false;
   std::map<unsigned, int> codes_;
 };
 

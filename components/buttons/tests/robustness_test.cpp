@@ -22,6 +22,7 @@
 
 #include "buttons.h"
 #include "buttons_fixture.h"
+#include "keyd_socket.h"
 #include "settings.h"
 #include "win32/registry.h"
 
@@ -189,7 +190,7 @@ TEST_F(ConcurrentWriters, TwoPagesAProgramAndTheKeyServiceLoseNothing) {
     ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  fs::path socket = runtime_ + "/lumatap/buttons-keyd.socket";
+  fs::path socket = keyd::socket_path();
   for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(fs::exists(socket));
 

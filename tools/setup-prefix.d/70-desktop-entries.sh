@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The installation in the user's desktop: Brisklet's desktop entry and icons
+# in the user's data folder (application menu and launcher), and an XDG
+# autostart entry that starts the key service with every graphical session.
+# Autostart rather than a systemd user unit: the session manager starts it
+# inside each session with that session's DISPLAY, so there is one service per
+# display, whereas a user unit is one per user and knows no display.
+# The package installs the same entries system-wide and sets
+# LUMATAP_SYSTEM_ENTRIES=1, so nothing is written here then; nor for a test's
+# installation (LUMATAP_SETUP_PRIVATE_HOME=1), which must not reach the
+# desktop of whoever runs the tests.
+set -euo pipefail
+[ "${LUMATAP_SYSTEM_ENTRIES:-}" = 1 ] && exit 0
+[ "${LUMATAP_SETUP_PRIVATE_HOME:-}" = 1 ] && exit 0
+data=${XDG_DATA_HOME:-$HOME/.local/share}
+config=${XDG_CONFIG_HOME:-$HOME/.config}
+bin=$LUMATAP_BUILD_DIR/bin
+keyd="$LUMATAP_PREFIX/drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-keyd"
+
+# One Exec argument, quoted as desktop entries quote, then escaped as their
+# string values are.
+exec_arg() {
+  local a
+  a=$(printf '%s' "$1" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g')
+  printf '"%s"' "$a" | sed -e 's/\\/\\\\/g'
+}
+# The installation's own environment first, so the entry runs this installation.
+env_exec() {  # PROGRAM [ARGS...]
+  local line
+  line="env $(exec_arg "LUMATAP_PREFIX=$LUMATAP_PREFIX") $(exec_arg "LUMATAP_BUILD_DIR=$LUMATAP_BUILD_DIR")"
+  for a in "$@"; do line="$line $(exec_arg "$a")"; done
+  printf '%s\n' "$line"
+}
+write_file() {  # DEST (text on standard input)
+  mkdir -p "$(dirname "$1")"
+  cat >"$1.new"
+  mv -f "$1.new" "$1"
+}
+
+if [ -x "$bin/brisklet.exe" ]; then
+  for icon in "$LUMATAP_BUILD_DIR"/share/icons/hicolor/*/apps/lumatap-brisklet.png; do
+    [ -f "$icon" ] || continue
+    size=$(basename "$(dirname "$(dirname "$icon")")")
+    write_file "$data/icons/hicolor/$size/apps/lumatap-brisklet.png" <"$icon"
+  done
+  write_file "$data/applications/lumatap-brisklet.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Lumatap Button Settings
+GenericName=Keyboard Button Settings
+Comment=Choose what the keyboard's one-touch buttons start
+Icon=lumatap-brisklet
+TryExec=$bin/brisklet.exe
+Exec=$(env_exec "$bin/brisklet.exe")
+Terminal=false
+Categories=Settings;HardwareSettings;
+Keywords=keyboard;buttons;keys;hotkeys;
+StartupNotify=true
+ENTRY
+fi
+
+if [ -x "$keyd" ]; then
+  write_file "$config/autostart/lumatap-keyd.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Lumatap Button Keys
+Comment=Starts what the keyboard's one-touch buttons are set to
+TryExec=$keyd
+Exec=$(env_exec "$keyd")
+Terminal=false
+NoDisplay=true
+X-GNOME-Autostart-Phase=Applications
+ENTRY
+fi
+
+# Menus that keep a cache of the entries pick up the new one at once.
+if command -v update-desktop-database >/dev/null 2>&1; then
+  update-desktop-database -q "$data/applications" 2>/dev/null || true
+fi
