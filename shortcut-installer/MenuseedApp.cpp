@@ -6,6 +6,7 @@
 
 #include "ShortcutName.h"
 #include "com/shell.h"
+#include "win32/desktop_entry.h"
 #include "win32/locale.h"
 #include "win32/registry.h"
 #include "win32/resources.h"
@@ -70,7 +71,9 @@ void SaveShortcut(IShellLinkA* link, const std::string& folder, const std::strin
   if (chars > 0) {
     std::vector<WCHAR> wide(static_cast<std::size_t>(chars));
     MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide.data(), chars);
-    persist->Save(wide.data(), TRUE);
+    // The desktop's menu does not read the Programs folder: the link gets an
+    // entry there too.
+    if (SUCCEEDED(persist->Save(wide.data(), TRUE))) lumatap::shell::publish_link_in_desktop_menu(file);
     persist->SaveCompleted(nullptr);
   }
   persist->Release();

@@ -1,7 +1,10 @@
-# The shell: opening files and addresses, associations, the bell.
+# The shell: opening files and addresses, associations, the bell, and shell
+# links' entries in the desktop's menu.
 pkg_check_modules(LUMATAP_SHELL_GDK REQUIRED IMPORTED_TARGET gdk-3.0 glib-2.0)
 target_sources(lumatap_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute_assoc.cpp
@@ -15,6 +18,7 @@ add_executable(lumatap_shell_execute_recorder ${CMAKE_CURRENT_LIST_DIR}/shell_ex
 
 lumatap_test(lumatap_shell_execute_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_execute_text_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/shell_execute_test.cpp
   LIBS lumatap_win32
   LABELS unit)

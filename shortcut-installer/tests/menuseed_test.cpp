@@ -92,10 +92,25 @@ class Menuseed : public testing::Test {
 
   // Runs menuseed.exe with extra environment; returns its exit code.
   int run(const std::string& env = "", const std::string& locale = "en_US.UTF-8") {
-    std::string cmd = "cd / && LUMATAP_PREFIX=" + quote(prefix_.string()) + " LC_ALL=" + locale + " " + env +
-                      " " + quote(build_ + "/bin/menuseed.exe") + " </dev/null";
+    std::string cmd = "cd / && LUMATAP_PREFIX=" + quote(prefix_.string()) + " XDG_DATA_HOME=" +
+                      quote(data_home().string()) + " LC_ALL=" + locale + " " + env + " " +
+                      quote(build_ + "/bin/menuseed.exe") + " </dev/null";
     int status = std::system(cmd.c_str());
     return lumatap::test::exit_code(status);
+  }
+  fs::path data_home() const { return prefix_ / "xdg-data"; }
+  // The desktop entries Menuseed wrote: file name to its "Key=value" lines.
+  std::map<std::string, std::map<std::string, std::string>> entries() const {
+    std::map<std::string, std::map<std::string, std::string>> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(data_home() / "applications", ec)) {
+      auto& keys = out[e.path().filename().string()];
+      std::ifstream in(e.path());
+      std::string line;
+      while (std::getline(in, line))
+        if (auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
   }
   void reg(const std::string& args) {
     std::string cmd = "LUMATAP_PREFIX=" + quote(prefix_.string()) + " " + quote(build_ + "/bin/reg") + " " +
@@ -160,13 +175,53 @@ TEST_F(Menuseed, NormalCaseInTheTestsLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
+    fs::remove_all(data_home());
     ASSERT_EQ(run("", c.locale), 0);
     fs::path file = only_link(c.file_name);
     expect_link(file, kTarget, true);
     auto ours = lumatap::read_shell_link(file.string());
     ASSERT_TRUE(ours);
     EXPECT_EQ(ours->file_size, fs::file_size(admin_));  // the target's own facts
+
+    // The same shortcut in the desktop's menu, under the link's name.
+    auto written = entries();
+    ASSERT_EQ(written.size(), 1u);
+    const auto& [entry_file, keys] = *written.begin();
+    std::string name = c.file_name;
+    EXPECT_EQ(keys.at("Name"), name.substr(0, name.size() - 4));
+    EXPECT_EQ(keys.at("Exec"), "\"env\" \"LUMATAP_PREFIX=" + prefix_.string() + "\" \"" + admin_.string() +
+                                   "\" \"/SHOW_CONFIGURATION\"");
+    EXPECT_EQ(keys.at("TryExec"), admin_.string());
+    EXPECT_EQ(keys.at("X-Lumatap-Link"), file.string());
+    // The administration program's first icon, in the icon theme's sizes.
+    for (const char* size : {"16x16", "32x32"})
+      EXPECT_TRUE(fs::exists(data_home() / "icons/hicolor" / size / "apps" / (keys.at("Icon") + ".png"))) << size;
+    int status = -1;
+    std::string said = capture("desktop-file-validate " + quote((data_home() / "applications" / entry_file).string()) +
+                                   " 2>&1",
+                               &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "");
   }
+}
+
+TEST_F(Menuseed, TheMenuEntryStartsTheAdministrationProgram) {
+  ASSERT_EQ(run(), 0);
+  // Then a stand-in that notes its arguments and the installation it runs in.
+  fs::path noted = prefix_ / "started.txt";
+  std::ofstream(admin_, std::ios::trunc) << "#!/bin/sh\necho \"$LUMATAP_PREFIX $*\" >" << quote(noted.string()) << "\n";
+  auto written = entries();
+  ASSERT_EQ(written.size(), 1u);
+  // The Exec value as a launcher runs it: string escapes, then the quoting
+  // (the shell's double quotes undo both of ours here).
+  std::string exec = written.begin()->second.at("Exec");
+  std::string unescaped;
+  for (std::size_t i = 0; i < exec.size(); ++i) unescaped += exec[i] == '\\' ? exec[++i] : exec[i];
+  ASSERT_EQ(std::system(("env -u LUMATAP_PREFIX " + unescaped).c_str()), 0) << unescaped;
+  std::ifstream in(noted);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, prefix_.string() + " /SHOW_CONFIGURATION");
 }
 
 TEST_F(Menuseed, RealWindowsAdministrationProgram) {
@@ -190,6 +245,8 @@ TEST_F(Menuseed, WithoutAdministrationProgramTheLinkIsStillWritten) {
   fs::path file = only_link(".lnk");
   expect_link(file, kTarget, true);
   EXPECT_EQ(lumatap::read_shell_link(file.string())->file_size, 0u);
+  // A menu entry needs a name to show.
+  EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(Menuseed, RunningTwiceRewritesTheOneShortcut) {
@@ -199,12 +256,14 @@ TEST_F(Menuseed, RunningTwiceRewritesTheOneShortcut) {
   std::ofstream(file, std::ios::trunc) << "damaged";
   ASSERT_EQ(run(), 0);
   expect_link(only_link(std::string(kEnglishName) + ".lnk"), kTarget, true);
+  EXPECT_EQ(entries().size(), 1u);  // rewritten too, not doubled
 }
 
 TEST_F(Menuseed, RuntimeFailingToStartWritesNothing) {
   EXPECT_EQ(run("LUMATAP_TEST_COM_INIT_FAIL=1"), 0);
   EXPECT_TRUE(programs_entries().empty());
   EXPECT_TRUE(all_links().empty());
+  EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(Menuseed, EveryFormOfTheFoldersName) {
