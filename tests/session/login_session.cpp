@@ -85,7 +85,7 @@ std::string LoginSession::run(const std::string& command, int* exit_code) {
   return out;
 }
 
-std::vector<pid_t> LoginSession::log_in(const XvfbDisplay& display, const std::vector<fs::path>& folders) {
+pid_t LoginSession::start(const XvfbDisplay& display, std::vector<std::string> args) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
@@ -93,19 +93,19 @@ std::vector<pid_t> LoginSession::log_in(const XvfbDisplay& display, const std::v
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0) << args[0];
+  if (pid > 0) started_.push_back(pid);
+  return pid;
+}
 
+std::vector<pid_t> LoginSession::log_in(const XvfbDisplay& display, const std::vector<fs::path>& folders) {
   std::vector<pid_t> pids;
-  for (AutostartCommand& c : autostart_commands(folders, "Lumatest")) {
-    std::vector<char*> argv;
-    for (std::string& a : c.argv) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0) << c.entry;
-    if (pid > 0) {
-      pids.push_back(pid);
-      started_.push_back(pid);
-    }
-  }
+  for (AutostartCommand& c : autostart_commands(folders, "Lumatest"))
+    if (pid_t pid = start(display, c.argv); pid > 0) pids.push_back(pid);
   return pids;
 }
 

@@ -40,6 +40,8 @@ class LoginSession : public ::testing::Test {
   // Runs the autostart entries of the folders for one display; the started processes.
   std::vector<pid_t> log_in(const XvfbDisplay& display, const std::vector<fs::path>& autostart_folders);
   std::vector<pid_t> log_in(const XvfbDisplay& display);  // the user's own autostart folder
+  // Starts a program for the display, as the desktop's launcher would.
+  pid_t start(const XvfbDisplay& display, std::vector<std::string> argv);
   // The key service's socket for a display.
   fs::path keyd_socket(const XvfbDisplay& display) const;
   // Whether another client holds the key's grab on the display (ours fails).
