@@ -113,6 +113,8 @@ std::vector<std::string> split_exec(const std::string& value) {
   return args;
 }
 
+std::vector<std::string> entry_exec(const fs::path& entry) { return split_exec(read_entry(entry)["Exec"]); }
+
 std::vector<AutostartCommand> autostart_commands(const std::vector<fs::path>& folders, const std::string& desktop) {
   std::vector<AutostartCommand> out;
   std::set<std::string> seen;

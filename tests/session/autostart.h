@@ -17,6 +17,9 @@ struct AutostartCommand {
 std::vector<AutostartCommand> autostart_commands(const std::vector<std::filesystem::path>& folders,
                                                  const std::string& desktop);
 
+// The arguments of one entry's Exec, as a launcher runs it from the menu.
+std::vector<std::string> entry_exec(const std::filesystem::path& entry);
+
 // The arguments of an Exec value (string escapes already undone by the caller
 // are not expected: this takes the value as it stands in the file).
 std::vector<std::string> split_exec(const std::string& value);

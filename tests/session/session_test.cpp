@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "autostart.h"
 #include "login_session.h"
 
 namespace lumatap::test {
@@ -96,18 +97,28 @@ TEST_F(NewLogin, RemovingItStopsTheServiceAndFreesTheKeys) {
   auto service = log_in(display);
   ASSERT_EQ(service.size(), 1u);
   ASSERT_TRUE(service_up(display));
+  // Brisklet from its menu entry, as the desktop's launcher starts it.
+  pid_t brisklet = start(display, entry_exec(home_ / ".local/share/applications/lumatap-brisklet.desktop"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        return run("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name 'Ketrel Lumatap Button Settings'")
+                   .find_first_of("0123456789") == 0;
+      },
+      30s))
+      << "Brisklet's window did not come up from its menu entry";
 
   int status = -1;
   std::string out = run(quote((source_ / "tools/uninstall").string()), &status);
   ASSERT_EQ(status, 0) << out;
   std::string tag = "x" + display.name().substr(1);
-  for (std::string said : {"stopped the key service of display " + tag,
+  for (std::string said : {"stopped the key service of display " + tag, std::string("stopped brisklet.exe"),
                            "removed " + (home_ / ".local/share/applications/lumatap-brisklet.desktop").string(),
                            "removed " + (home_ / ".config/autostart/lumatap-keyd.desktop").string(),
                            "removed " + (home_ / ".local/share/icons/hicolor/48x48/apps/lumatap-brisklet.png").string(),
                            "removed the installation " + (home_ / ".local/share/lumatap").string()})
     EXPECT_NE(out.find(said), std::string::npos) << "missing: " << said << "\n" << out;
   EXPECT_TRUE(ended(service[0])) << out;
+  EXPECT_TRUE(eventually([&] { return ended(brisklet); }, 5s)) << out;
   EXPECT_FALSE(fs::exists(home_ / ".local/share/lumatap"));
   EXPECT_FALSE(fs::exists(home_ / ".config/autostart/lumatap-keyd.desktop"));
   // The key reaches other programs again, and starts nothing of ours.
