@@ -31,7 +31,7 @@ foreach(command brisklet probelet menuseed lumatap-keyd lumatap-uninstall)
   install(FILES ${PROJECT_BINARY_DIR}/package/${command} DESTINATION bin)
 endforeach()
 
-install(FILES ${package_dir}/lumatap-brisklet.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_BINARY_DIR}/share/applications/lumatap-brisklet.desktop DESTINATION share/applications)
 install(FILES ${package_dir}/lumatap-keyd.desktop DESTINATION /etc/xdg/autostart)
 foreach(size IN LISTS LUMATAP_ICON_SIZES)
   install(FILES ${PROJECT_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps/lumatap-brisklet.png

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "autostart.h"
 #include "login_session.h"
@@ -46,6 +47,12 @@ TEST_F(NewLogin, TheSetupsEntriesAreValid) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "");  // no warnings either
   }
+  // Named in the session's language by the menu: the caption's translations.
+  std::ifstream in(entries[0]);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name : {"Name=Ketrel Lumatap Button Settings\n", "Name[de]=Ketrel Lumatap-Tasteneinstellungen\n",
+                           "Name[ja]=Ketrel Lumatap ボタンの設定\n"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
   for (const char* size : {"16x16", "32x32", "48x48", "256x256"})
     EXPECT_TRUE(fs::exists(home_ / ".local/share/icons/hicolor" / size / "apps/lumatap-brisklet.png")) << size;
 }

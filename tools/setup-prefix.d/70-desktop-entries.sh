@@ -43,20 +43,14 @@ if [ -x "$bin/brisklet.exe" ]; then
     size=$(basename "$(dirname "$(dirname "$icon")")")
     write_file "$data/icons/hicolor/$size/apps/lumatap-brisklet.png" <"$icon"
   done
-  write_file "$data/applications/lumatap-brisklet.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Lumatap Button Settings
-GenericName=Keyboard Button Settings
-Comment=Choose what the keyboard's one-touch buttons start
-Icon=lumatap-brisklet
-TryExec=$bin/brisklet.exe
-Exec=$(env_exec "$bin/brisklet.exe")
-Terminal=false
-Categories=Settings;HardwareSettings;
-Keywords=keyboard;buttons;keys;hotkeys;
-StartupNotify=true
-ENTRY
+  # The build's entry (named in every page language), started from this build.
+  entry=$LUMATAP_BUILD_DIR/share/applications/lumatap-brisklet.desktop
+  if [ -f "$entry" ]; then
+    TRY="$bin/brisklet.exe" EXEC="$(env_exec "$bin/brisklet.exe")" awk '
+      /^TryExec=/ { print "TryExec=" ENVIRON["TRY"]; next }
+      /^Exec=/ { print "Exec=" ENVIRON["EXEC"]; next }
+      { print }' "$entry" | write_file "$data/applications/lumatap-brisklet.desktop"
+  fi
 fi
 
 if [ -x "$keyd" ]; then

@@ -1,0 +1,31 @@
+# cmake -DTEMPLATE=in.desktop -DPO_DIR=pages/po -DMSGID=text -DOUT=out.desktop -P DesktopEntryNames.cmake
+# Writes the entry with its Name in every language of the page catalogs
+# (Name[de]=… after Name=), so the menu shows it in the session's language.
+file(READ ${TEMPLATE} entry)
+file(GLOB catalogs ${PO_DIR}/*.po)
+list(SORT catalogs)
+set(names "")
+foreach(po IN LISTS catalogs)
+  get_filename_component(base ${po} NAME_WE)          # 0007-de
+  string(REGEX REPLACE "^[0-9A-Fa-f]+-" "" locale ${base})
+  if(locale STREQUAL "no")
+    set(locale nb)  # Norwegian Bokmål, as the desktop's locales name it
+  endif()
+  file(STRINGS ${po} lines ENCODING UTF-8)
+  set(take FALSE)
+  foreach(line IN LISTS lines)
+    if(take)
+      if(line MATCHES "^msgstr \"(.+)\"$")
+        string(REPLACE "\\\"" "\"" text "${CMAKE_MATCH_1}")
+        string(APPEND names "Name[${locale}]=${text}\n")
+      endif()
+      break()
+    endif()
+    if(line STREQUAL "msgid \"${MSGID}\"")
+      set(take TRUE)
+    endif()
+  endforeach()
+endforeach()
+string(REGEX REPLACE "\nName=([^\n]*)\n" "\nName=\\1\n${names}" entry "${entry}")
+file(WRITE ${OUT}.new "${entry}")
+file(RENAME ${OUT}.new ${OUT})
