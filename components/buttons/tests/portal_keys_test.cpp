@@ -53,7 +53,10 @@ class Keyd {
  public:
   // In a session on bus (empty: none), Wayland or not, with an X display (empty: none).
   Keyd(const std::string& dir, const std::string& bus, bool wayland = true, const std::string& display = {})
-      : dir_(dir) {
+      : dir_(dir),
+        // The service's socket is named by its display session.
+        socket_(dir + "/run/lumatap/buttons-keyd" +
+                (!display.empty() ? "-x" + display.substr(1) : wayland ? "-wl-wayland-lumatest" : "") + ".socket") {
     fs::create_directories(dir_ + "/run");
     ::chmod((dir_ + "/run").c_str(), 0700);
     std::string program = bin_dir() + "/lumatap-keyd";
@@ -93,8 +96,7 @@ class Keyd {
   int steal(int id) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::string path = dir_ + "/run/lumatap/buttons-keyd.socket";
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (!eventually([&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; }))
       return -1;
@@ -115,6 +117,7 @@ class Keyd {
 
  private:
   std::string dir_;
+  std::string socket_;
   int pid_ = -1;
 };
 
