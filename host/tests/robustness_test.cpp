@@ -157,7 +157,8 @@ class TakenRuntimeFolder : public lumatap::e2e::Journey {
       ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    const fs::path socket = own_ / "buttons-keyd.socket";
+    // One service per display: its socket is named by the display (":3" is "x3").
+    const fs::path socket = own_ / ("buttons-keyd-x" + display_->name().substr(1) + ".socket");
     for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(fs::exists(socket)) << "waited 20 s for " << socket << "\n" << read_file(dir_ / "keyd.log");
   }
