@@ -10,6 +10,7 @@
 # installation (LUMATAP_SETUP_PRIVATE_HOME=1), which must not reach the
 # desktop of whoever runs the tests.
 set -euo pipefail
+. "${LUMATAP_SETUP_FILES:-$(dirname "$0")/../setup-prefix-files.sh}"
 [ "${LUMATAP_SYSTEM_ENTRIES:-}" = 1 ] && exit 0
 [ "${LUMATAP_SETUP_PRIVATE_HOME:-}" = 1 ] && exit 0
 data=${XDG_DATA_HOME:-$HOME/.local/share}
@@ -31,17 +32,11 @@ env_exec() {  # PROGRAM [ARGS...]
   for a in "$@"; do line="$line $(exec_arg "$a")"; done
   printf '%s\n' "$line"
 }
-write_file() {  # DEST (text on standard input)
-  mkdir -p "$(dirname "$1")"
-  cat >"$1.new"
-  mv -f "$1.new" "$1"
-}
-
 if [ -x "$bin/brisklet.exe" ]; then
   for icon in "$LUMATAP_BUILD_DIR"/share/icons/hicolor/*/apps/lumatap-brisklet.png; do
     [ -f "$icon" ] || continue
     size=$(basename "$(dirname "$(dirname "$icon")")")
-    write_file "$data/icons/hicolor/$size/apps/lumatap-brisklet.png" <"$icon"
+    install_text "$data/icons/hicolor/$size/apps/lumatap-brisklet.png" <"$icon"
   done
   # The build's entry (named in every page language), started from this build.
   entry=$LUMATAP_BUILD_DIR/share/applications/lumatap-brisklet.desktop
@@ -49,12 +44,12 @@ if [ -x "$bin/brisklet.exe" ]; then
     TRY="$bin/brisklet.exe" EXEC="$(env_exec "$bin/brisklet.exe")" awk '
       /^TryExec=/ { print "TryExec=" ENVIRON["TRY"]; next }
       /^Exec=/ { print "Exec=" ENVIRON["EXEC"]; next }
-      { print }' "$entry" | write_file "$data/applications/lumatap-brisklet.desktop"
+      { print }' "$entry" | install_text "$data/applications/lumatap-brisklet.desktop"
   fi
 fi
 
 if [ -x "$keyd" ]; then
-  write_file "$config/autostart/lumatap-keyd.desktop" <<ENTRY
+  install_text "$config/autostart/lumatap-keyd.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Name=Lumatap Button Keys
