@@ -11,13 +11,14 @@ set(package_dir ${PROJECT_SOURCE_DIR}/tools/package)
 
 # Modules find each other beside themselves, as in the build folder.
 set_target_properties(probelet PROPERTIES INSTALL_RPATH "\$ORIGIN")
-install(TARGETS brisklet menuseed probelet vantrel lumatap-keyd press reg
+install(TARGETS brisklet menuseed probelet vantrel lumatap-keyd lumatap-notice lumatap-mirror press reg
   RUNTIME DESTINATION ${LUMATAP_LIB}/bin)
 install(TARGETS buttons lumatap_recommendations lumatap_shelltree smbq32
   LIBRARY DESTINATION ${LUMATAP_LIB}/bin)
 install(TARGETS lumatap_browser_extension LIBRARY DESTINATION ${LUMATAP_LIB}/bin/webext)
 
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/setup-prefix ${PROJECT_SOURCE_DIR}/tools/uninstall
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/setup-prefix ${PROJECT_SOURCE_DIR}/tools/setup-prefix-files.sh
+                 ${PROJECT_SOURCE_DIR}/tools/uninstall
                  ${package_dir}/launch
   DESTINATION ${LUMATAP_LIB}/tools)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/setup-prefix.d DESTINATION ${LUMATAP_LIB}/tools
