@@ -1,10 +1,13 @@
 // Page script calling a window.external method that returns a short string:
 // the time of one call, as the median over batches of calls timed inside the
-// page (the page's clock is too coarse to time a single call).
+// page (the page's clock has whole milliseconds, so a batch is a thousand calls).
 #include <benchmark/benchmark.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "afx/occ.h"
@@ -63,55 +66,126 @@ class BenchManager : public COccManager {
 
 INT_PTR dialog_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
 
-std::string eval(WebKitWebView* view, const std::string& script) {
+constexpr int kPageTimeoutMs = 30000;
+constexpr int kCallTimeoutMs = 30000;
+
+// Runs the main loop until the deadline (monotonic µs) at the latest.
+void pump_for(gint64 deadline) {
+  guint wake = g_timeout_add(static_cast<guint>(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000)),
+                             [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
+  g_main_context_iteration(nullptr, TRUE);
+  if (GSource* s = g_main_context_find_source_by_id(nullptr, wake)) g_source_destroy(s);
+}
+
+// Gives up after timeout_ms, leaving a null result.
+std::optional<std::string> eval(WebKitWebView* view, const std::string& script, int timeout_ms) {
   struct R {
     bool done = false;
     std::string text;
-  } r;
+  };
+  // The answer may arrive after a timeout, so the callback owns its result.
+  auto r = std::make_shared<R>();
   webkit_web_view_evaluate_javascript(
       view, script.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* s, GAsyncResult* res, gpointer data) {
-        auto* r = static_cast<R*>(data);
+        auto* held = static_cast<std::shared_ptr<R>*>(data);
         JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(s), res, nullptr);
         if (v) {
           gchar* t = jsc_value_to_string(v);
-          r->text = t ? t : "";
+          (*held)->text = t ? t : "";
           g_free(t);
           g_object_unref(v);
         }
-        r->done = true;
+        (*held)->done = true;
+        delete held;
       },
-      &r);
-  while (!r.done) g_main_context_iteration(nullptr, TRUE);
-  return r.text;
+      new std::shared_ptr<R>(r));
+  gint64 deadline = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
+  while (!r->done && g_get_monotonic_time() < deadline) pump_for(deadline);
+  if (!r->done) return std::nullopt;
+  return r->text;
+}
+
+// One dialog for the whole program: repetitions call the benchmark again,
+// and GTK cannot survive its display going between them.
+struct Page {
+  std::unique_ptr<lumatap::test::XvfbDisplay> display;
+  HWND dialog = nullptr;
+  WebKitWebView* view = nullptr;
+  std::string failure;  // what the set-up waited for in vain
+};
+
+Page* the_page = nullptr;
+
+Page& page() {
+  if (!the_page) the_page = [] {
+    auto* pg = new Page;
+    pg->display = std::make_unique<lumatap::test::XvfbDisplay>();
+    CoInitialize(nullptr);
+    lumatap::browser::register_browser_control();
+    AfxEnableControlContainer(&manager);
+    external_object = new CTestExternal;
+    pg->dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(102), nullptr, dialog_proc, 0);
+    pg->view = WEBKIT_WEB_VIEW(lumatap::win32::widget_of(GetDlgItem(pg->dialog, 1000)));
+    webkit_web_view_load_uri(pg->view, "res://browser_bench.exe/layout.htm");
+    gint64 deadline = g_get_monotonic_time() + kPageTimeoutMs * 1000;
+    std::string last = "no answer";
+    for (;;) {
+      auto seen = eval(pg->view, "document.readyState + ' ' + typeof window.external", kCallTimeoutMs);
+      if (seen) last = *seen;
+      if (last == "complete object") break;
+      if (g_get_monotonic_time() >= deadline) {
+        pg->failure = "the page never had window.external within " + std::to_string(kPageTimeoutMs / 1000) +
+                      " s (last seen: " + last + ")";
+        break;
+      }
+      pump_for(g_get_monotonic_time() + 10000);
+    }
+    return pg;
+  }();
+  return *the_page;
+}
+
+void close_page() {
+  if (!the_page) return;
+  if (the_page->dialog) DestroyWindow(the_page->dialog);
+  // The display goes last: nothing touches GTK after this.
+  the_page->display.reset();
 }
 
 void BM_ExternalRoundTrip(benchmark::State& state) {
-  lumatap::test::XvfbDisplay display;
-  CoInitialize(nullptr);
-  lumatap::browser::register_browser_control();
-  AfxEnableControlContainer(&manager);
-  external_object = new CTestExternal;
-  HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(102), nullptr, dialog_proc, 0);
-  auto* view = WEBKIT_WEB_VIEW(lumatap::win32::widget_of(GetDlgItem(dialog, 1000)));
-  webkit_web_view_load_uri(view, "res://browser_bench.exe/layout.htm");
-  while (eval(view, "document.readyState + typeof window.external") != "completeobject")
-    g_main_context_iteration(nullptr, FALSE);
+  Page& p = page();
+  if (!p.failure.empty()) {
+    state.SkipWithError(p.failure.c_str());
+    return;
+  }
   for (auto _ : state) {
-    std::string median =
-        eval(view,
-             "(function () { const t = []; for (let b = 0; b < 41; ++b) {"
-             " const a = performance.now(); for (let i = 0; i < 100; ++i) external.Echo('abc');"
-             " t.push((performance.now() - a) / 100); }"
-             " t.sort((x, y) => x - y); return String(t[20] * 1000); })()");
-    double us = std::atof(median.c_str());
+    auto median = eval(p.view,
+                       "(function () { const t = []; for (let b = 0; b < 21; ++b) {"
+                       " const a = performance.now(); for (let i = 0; i < 1000; ++i) external.Echo('abc');"
+                       " t.push((performance.now() - a) / 1000); }"
+                       " t.sort((x, y) => x - y); return String(t[10] * 1000); })()",
+                       kCallTimeoutMs);
+    if (!median) {
+      state.SkipWithError(("no answer from the page's timing script within " +
+                           std::to_string(kCallTimeoutMs / 1000) + " s")
+                              .c_str());
+      return;
+    }
+    double us = std::atof(median->c_str());
     state.SetIterationTime(us / 1e6);
     state.counters["median_us"] = us;
   }
-  DestroyWindow(dialog);
 }
 BENCHMARK(BM_ExternalRoundTrip)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  close_page();
+  return 0;
+}
