@@ -16,8 +16,8 @@ namespace lumatap::com::remoting {
 namespace {
 constexpr int kWriteTimeoutMs = 5000;
 constexpr int kPriority = G_PRIORITY_HIGH;
-constexpr int kServeSpinUs = 50;
-constexpr gint64 kServeSliceUs = 2000;
+constexpr int kServeSpinUs = 300;
+constexpr gint64 kServeSliceUs = 8000;
 
 struct Export {
   IDispatch* object;

@@ -29,18 +29,21 @@ inline constexpr const char* kBootstrap = R"JS(
       native.release(h);
       return alive;
     }
-    const methods = new Set();
+    // A member found to be a method keeps one function, so later calls skip the read.
+    const methods = new Map();
     const p = new Proxy(Object.create(null), {
       get(t, name) {
         if (typeof name !== 'string' || name === 'then') return undefined;
-        if (methods.has(name)) return method(h, name);
-        const r = native.invoke(h, name, 0, []);
-        if (r[0] === 2) {
-          methods.add(name);
-          return method(h, name);
+        const known = methods.get(name);
+        if (known) return known;
+        const r = native.invoke(h, name, 0);
+        if (Array.isArray(r) && r[0] === 2) {
+          const m = method(h, name);
+          methods.set(name, m);
+          return m;
         }
         // What the object lacks but every script object has (toString …) stays usable.
-        if (r[0] === 3) {
+        if (Array.isArray(r) && r[0] === 3) {
           if (name in Object.prototype) return Object.prototype[name];
           throw new Error(r[1]);
         }
@@ -48,7 +51,7 @@ inline constexpr const char* kBootstrap = R"JS(
       },
       set(t, name, v) {
         if (typeof name !== 'string') return false;
-        result(native.invoke(h, name, 1, [marker(v)]));
+        result(native.invoke(h, name, 1, marker(v)));
         return true;
       },
       has(t, name) { return typeof name === 'string'; },
@@ -59,11 +62,13 @@ inline constexpr const char* kBootstrap = R"JS(
     return p;
   }
   function method(h, name) {
-    return function () {
-      return result(native.invoke(h, name, 2, Array.prototype.map.call(arguments, marker)));
+    return function (...args) {
+      return result(native.invoke(h, name, 2, ...args.map(marker)));
     };
   }
+  // A plain value comes as itself; anything else as [status, value].
   function result(r) {
+    if (!Array.isArray(r)) return r;
     if (r[0] === 0) return r[1];
     if (r[0] === 1) return wrap(r[1]);
     throw new Error(r[1]);
@@ -114,10 +119,10 @@ inline constexpr const char* kBootstrap = R"JS(
   // An object that draws itself in the page names its drawing script as the
   // property BridgeRenderer: a function body of (element, object).
   function render(el, remote) {
-    const r = native.invoke(proxyHandle.get(remote), 'BridgeRenderer', 0, []);
-    if (r[0] !== 0 || typeof r[1] !== 'string' || !r[1]) return;
+    const r = native.invoke(proxyHandle.get(remote), 'BridgeRenderer', 0);
+    if (typeof r !== 'string' || !r) return;
     try {
-      (new Function('element', 'object', r[1]))(el, remote);
+      (new Function('element', 'object', r))(el, remote);
     } catch (e) {
       setTimeout(() => { throw e; });
     }

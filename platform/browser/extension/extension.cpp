@@ -58,7 +58,7 @@ struct Bridge {
   std::map<guint64, Doc> docs;
   std::map<guint64, guint64> doc_of_frame;
   std::map<std::uint64_t, Handle> handles;
-  std::map<std::pair<std::uint64_t, std::u16string>, DISPID> dispids;
+  std::map<std::pair<std::uint64_t, std::string>, DISPID> dispids;  // by UTF-8 name
   bool idle_pending = false;
 };
 Bridge bridge;
@@ -190,7 +190,8 @@ JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object,
 }
 
 // [status, value]: 0 a value, 1 an object handle, 2 a method (reads only),
-// 3 no such member (reads only: the message), -1 an error message.
+// 3 no such member (reads only: the message), -1 an error message. A call's
+// plain value comes back as itself, which saves the array on the common path.
 JSCValue* answer(JSCContext* ctx, int status, JSCValue* value) {
   GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
   g_ptr_array_add(items, jsc_value_new_number(ctx, status));
@@ -268,12 +269,12 @@ JSCValue* js_create(GPtrArray* args, gpointer data) {
   return answer(ctx, 1, jsc_value_new_number(ctx, static_cast<double>(h)));
 }
 
+// (handle, name, kind, arguments...): kind 0 reads, 1 writes, 2 calls.
 JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   JSCContext* ctx = jsc_context_get_current();
-  if (args->len < 4) return error(ctx, "bridge: bad call");
+  if (args->len < 3) return error(ctx, "bridge: bad call");
   auto h = static_cast<std::uint64_t>(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0])));
   gchar* name8 = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
-  std::u16string name = lumatap::utf::to_utf16(name8);
   std::string shown = name8 ? name8 : "";
   g_free(name8);
   int kind = jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2]));
@@ -284,10 +285,11 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   std::uint64_t object = it->second.object;
 
   DISPID id;
-  auto key = std::make_pair(object, name);
+  auto key = std::make_pair(object, shown);
   if (auto known = bridge.dispids.find(key); object && known != bridge.dispids.end()) {
     id = known->second;
   } else {
+    std::u16string name = lumatap::utf::to_utf16(shown.c_str());
     LPOLESTR n = name.data();
     HRESULT hr = proxy->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) {
@@ -299,17 +301,11 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
     if (object) bridge.dispids[key] = id;
   }
 
-  auto* list = static_cast<JSCValue*>(args->pdata[3]);
-  JSCValue* length = jsc_value_object_get_property(list, "length");
-  int n = std::clamp(jsc_value_to_int32(length), 0, 64);
-  g_object_unref(length);
+  int n = std::min(static_cast<int>(args->len) - 3, 64);
   std::vector<VARIANT> values(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    JSCValue* a = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
-    // Arguments travel last first.
-    from_js(a, values[static_cast<std::size_t>(n - 1 - i)]);
-    g_object_unref(a);
-  }
+  // Arguments travel last first.
+  for (int i = 0; i < n; ++i)
+    from_js(static_cast<JSCValue*>(args->pdata[3 + i]), values[static_cast<std::size_t>(n - 1 - i)]);
   WORD flags = kind == 0 ? DISPATCH_PROPERTYGET : kind == 1 ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS p{values.data(), kind == 1 ? &put : nullptr, static_cast<UINT>(n), kind == 1 ? 1u : 0u};
@@ -335,7 +331,7 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   std::uint64_t handle = 0;
   JSCValue* value = to_js(ctx, GPOINTER_TO_SIZE(data), result, &is_object, &handle);
   VariantClear(&result);
-  return answer(ctx, is_object ? 1 : 0, value);
+  return is_object ? answer(ctx, 1, value) : value;
 }
 
 JSCValue* js_release(GPtrArray* args, gpointer) {
