@@ -23,6 +23,7 @@
 #include "browser/documents.h"
 #include "browser/res_protocol.h"
 #include "browser/snapshot.h"
+#include "browser/web_settings.h"
 #include "com/bstr.h"
 #include "com/ref_counted.h"
 #include "com/runtime.h"
@@ -181,6 +182,7 @@ Process* process() {
       std::atexit(remove_socket_files);
       for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, end_on_signal, GINT_TO_POINTER(sig));
     }
+    prepare_web_environment();
     proc->web = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(proc->web, "res", serve_res, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(proc->web);
@@ -467,9 +469,11 @@ WebKitWebView* new_view() {
   Process* p = process();
   if (!p->web) return nullptr;
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p->web, "user-content-manager",
-                                   content, "is-controlled-by-automation", p->automation, nullptr));
+  WebKitSettings* settings = new_view_settings();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p->web, "settings", settings,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            p->automation, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
   // For whoever debugs a page: its console on standard output.
   if (const char* console = std::getenv("LUMATAP_BROWSER_CONSOLE"); console && std::string(console) == "1")

@@ -5,6 +5,7 @@ target_sources(lumatap_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/beep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/helper_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_execute_assoc.cpp

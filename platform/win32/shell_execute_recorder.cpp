@@ -1,5 +1,6 @@
-// Started by the shell tests: appends its working directory and arguments,
-// one per line, to the file named by LUMATAP_RECORDER_OUT, then a line "--".
+// Started by the shell tests: appends its working directory, arguments and
+// the variable named by LUMATAP_RECORDER_ENV, one per line, to the file named
+// by LUMATAP_RECORDER_OUT, then a line "--".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   std::fprintf(f, "fds=%d\n", open_fds);
   std::fprintf(f, "sid=%d\n", getsid(0) == getpid() ? 1 : 0);
   for (int i = 1; i < argc; ++i) std::fprintf(f, "arg=%s\n", argv[i]);
+  if (const char* name = std::getenv("LUMATAP_RECORDER_ENV")) {
+    const char* value = std::getenv(name);
+    std::fprintf(f, "env %s%s%s\n", name, value ? "=" : " unset", value ? value : "");
+  }
   std::fprintf(f, "--\n");
   std::fclose(f);
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "win32/helper_environment.h"
 #include "win32/shell_execute.h"
 #include "win32/shell_execute_internal.h"
 
@@ -30,8 +31,10 @@ int spawn_detached(const std::vector<std::string>& argv, const std::string& cwd_
   // than the standard ones are closed; stdin reads /dev/null.
   GSpawnFlags flags = argv[0].find('/') == std::string::npos ? G_SPAWN_SEARCH_PATH : G_SPAWN_DEFAULT;
   GError* error = nullptr;
-  gboolean ok = g_spawn_async(cwd_unix.empty() ? nullptr : cwd_unix.c_str(), args.data(), nullptr, flags,
+  char** env = win32::user_program_environment();
+  gboolean ok = g_spawn_async(cwd_unix.empty() ? nullptr : cwd_unix.c_str(), args.data(), env, flags,
                               child_setup, nullptr, nullptr, &error);
+  g_strfreev(env);
   if (ok) return 42;
   int code = SE_ERR_ACCESSDENIED;
   if (error && error->domain == G_SPAWN_ERROR) {

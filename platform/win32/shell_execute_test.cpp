@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "win32/errors.h"
+#include "win32/helper_environment.h"
 #include "win32/paths.h"
 #include "win32/process.h"
 
@@ -121,6 +122,31 @@ TEST_F(ShellExecuteTest, FindExecutableSeesFilesComeAndGo) {
   EXPECT_GT(lumatap::shell_result(FindExecutableA("C:\\DOCS\\LATE.MEMO", nullptr, result)), 32);
   fs::remove(dir + "/drive_c/Docs/Late.memo");
   EXPECT_EQ(lumatap::shell_result(FindExecutableA("C:\\DOCS\\LATE.MEMO", nullptr, result)), SE_ERR_FNF);
+}
+
+// What this process set for its own helpers stays out of the programs it
+// starts; what the user had set reaches them unchanged.
+TEST_F(ShellExecuteTest, StartedProgramsGetTheUsersEnvironment) {
+  struct Case {
+    const char* name;
+    const char* users;  // the user's own value, or none
+    const char* seen;   // the recorder's line
+  };
+  const Case cases[] = {
+      {"LUMATAP_TEST_HELPER_ONLY", nullptr, "env LUMATAP_TEST_HELPER_ONLY unset\n"},
+      {"LUMATAP_TEST_USERS_OWN", "mine", "env LUMATAP_TEST_USERS_OWN=mine\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.users) ::setenv(c.name, c.users, 1);
+    lumatap::win32::set_helper_variable(c.name, "helper");
+    EXPECT_STREQ(std::getenv(c.name), c.users ? c.users : "helper");
+    ::setenv("LUMATAP_RECORDER_ENV", c.name, 1);
+    fs::remove(out);
+    ASSERT_GT(lumatap::shell_result(ShellExecuteA(nullptr, "open", "C:\\windows\\rec.exe", "", nullptr, 1)), 32);
+    EXPECT_NE(wait_for_record().find(c.seen), std::string::npos) << c.name;
+    ::unsetenv(c.name);
+  }
+  ::unsetenv("LUMATAP_RECORDER_ENV");
 }
 
 TEST_F(ShellExecuteTest, ResultCodesOfWhatCannotStart) {
