@@ -289,7 +289,7 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   if (auto known = bridge.dispids.find(key); object && known != bridge.dispids.end()) {
     id = known->second;
   } else {
-    std::u16string name = lumatap::utf::to_utf16(shown.c_str());
+    std::u16string name = lumatap::utf::to_utf16(shown);
     LPOLESTR n = name.data();
     HRESULT hr = proxy->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) {
