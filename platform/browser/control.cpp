@@ -497,6 +497,11 @@ LRESULT control_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         if (control->handler()->TranslateAccelerator(&m, nullptr, 0) == S_OK) return 0;
       }
       break;
+    case WM_GETDLGCODE:
+      // A hosted browser claims every key for its page, Tab and Enter
+      // included; Escape stays the dialog's Cancel.
+      if (wparam == VK_ESCAPE) return DLGC_WANTTAB | DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_DESTROY:
       if (control) {
         controls_by_window().erase(hwnd);

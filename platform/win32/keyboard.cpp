@@ -1,5 +1,7 @@
 // GTK key events as key messages: virtual-key codes, the lParam bits, and the
 // GTK event kept behind each queued key message until it is dispatched.
+#include <algorithm>
+#include <deque>
 #include <map>
 
 #include "win32/window_internal.h"
@@ -184,6 +186,24 @@ thread_local StoredEvents stored;
 thread_local bool reinjecting = false;
 constexpr size_t kMaxStored = 256;
 
+// Key events handed to GTK, remembered for a while: the web view gives a key
+// its page left unhandled back to GTK as the same event, for the window's own
+// bindings, and that is no new key press.
+struct Delivered {
+  GdkEventType type;
+  guint32 time;
+  guint16 keycode;
+  guint keyval;
+  guint state;
+  bool operator==(const Delivered&) const = default;
+};
+thread_local std::deque<Delivered> delivered;
+constexpr size_t kMaxDelivered = 64;
+
+Delivered signature(const GdkEventKey& key) {
+  return {key.type, key.time, key.hardware_keycode, key.keyval, key.state};
+}
+
 }  // namespace
 
 UINT virtual_key_of(const GdkEventKey* event) {
@@ -266,6 +286,8 @@ bool reinject_key(const MSG& msg) {
   if (it == stored.events.end()) return false;
   GdkEvent* event = it->second;
   stored.events.erase(it);
+  delivered.push_back(signature(event->key));
+  if (delivered.size() > kMaxDelivered) delivered.pop_front();
   bool was = reinjecting;
   reinjecting = true;
   gtk_main_do_event(event);
@@ -275,6 +297,13 @@ bool reinject_key(const MSG& msg) {
 }
 
 bool is_reinjecting() { return reinjecting; }
+
+bool is_returned_key(const GdkEventKey* event) {
+  auto it = std::find(delivered.begin(), delivered.end(), signature(*event));
+  if (it == delivered.end()) return false;
+  delivered.erase(it);
+  return true;
+}
 
 bool key_is_down(UINT vk) { return vk < 256 && key_down[vk]; }
 

@@ -130,7 +130,7 @@ int mul_div(int a, int b, int c) {
 namespace {
 
 gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
-  if (is_reinjecting()) return FALSE;
+  if (is_reinjecting() || is_returned_key(event)) return FALSE;
   HWND top = static_cast<HWND>(data);
   Window* w = find(top);
   if (!w) return FALSE;

@@ -123,6 +123,9 @@ guint key_keyval_of(const MSG& msg);
 GdkEvent* copy_key_event(const MSG& msg);  // null when msg has no event behind it
 bool reinject_key(const MSG& msg);         // delivers the GTK event behind msg to GTK; false if none
 bool is_reinjecting();
+// True once for a key event that GTK got back after reinject_key delivered it
+// (a key the web view left unhandled); it goes to GTK's own handling.
+bool is_returned_key(const GdkEventKey* event);
 void store_key_event(MSG& msg, const GdkEventKey* event);
 void drop_key_event(const MSG& msg);
 

@@ -299,6 +299,25 @@ void Journey::ClickPanel(const std::string& button) {
   ASSERT_TRUE(driver_->frame(1));
 }
 
+bool Journey::FocusBrisklet() {
+  std::string window = capture("xdotool search --onlyvisible --classname '^brisklet\\.exe$' | head -n1");
+  while (!window.empty() && window.back() == '\n') window.pop_back();
+  if (window.empty()) return false;
+  std::string focused = capture("xdotool getwindowfocus");
+  while (!focused.empty() && focused.back() == '\n') focused.pop_back();
+  return focused == window || std::system(("xdotool windowfocus --sync " + window).c_str()) == 0;
+}
+
+void Journey::Keys(const std::string& keys) {
+  ASSERT_TRUE(FocusBrisklet()) << "no Brisklet window to type into";
+  ASSERT_EQ(std::system(("xdotool key --delay 40 " + keys).c_str()), 0) << keys;
+}
+
+void Journey::TypeKeys(const std::string& text) {
+  ASSERT_TRUE(FocusBrisklet()) << "no Brisklet window to type into";
+  ASSERT_EQ(std::system(("xdotool type --delay 40 " + quote(text)).c_str()), 0) << text;
+}
+
 std::string Journey::Press(int button) {
   fs::path press = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/press";
   std::string out = capture(quote(press.string()) + " " + std::to_string(button));

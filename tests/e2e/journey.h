@@ -89,6 +89,13 @@ class Journey : public ::testing::Test {
   void ClickElement(const std::string& element);
   // A click on a button of the panel, then back to the lower frame.
   void ClickPanel(const std::string& button);
+  // Gives Brisklet's window the keyboard focus unless it has it, as a
+  // click on its caption would: XTEST keys go where the focus is.
+  bool FocusBrisklet();
+  // Real key strokes into Brisklet's window, in xdotool's names ("Tab",
+  // "shift+Tab", "ctrl+v"), and real typing of text.
+  void Keys(const std::string& keys);
+  void TypeKeys(const std::string& text);
   // Presses a button as the keyboard would, through the key service.
   std::string Press(int button);
 
