@@ -293,6 +293,14 @@ void Journey::ClickAt(const std::string& where_script, int count) {
                   .c_str());
 }
 
+void Journey::ClickPanelKey(const std::string& key) {
+  ClickAt("(function (e, f) { var r = e.getBoundingClientRect(), o = f.getBoundingClientRect(); "
+          "return Math.round(o.left + r.left + r.width / 2) + ' ' + Math.round(o.top + r.top + r.height / 2) + "
+          "' ' + top.innerHeight; })(top.buttonPanel.document.getElementById('" + key + "'), "
+          "top.buttonPanel.frameElement)",
+          1);
+}
+
 void Journey::ClickPanel(const std::string& button) {
   for (int i = 0; i < 50 && !driver_->frame(0); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(driver_->click("#" + button)) << button << ": " << driver_->last_answer();

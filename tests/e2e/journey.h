@@ -87,6 +87,8 @@ class Journey : public ::testing::Test {
   // lower frame) gives; for what the driver's click cannot reach or must not
   // wait for.
   void ClickElement(const std::string& element);
+  // A real click on a key of the panel.
+  void ClickPanelKey(const std::string& key);
   // A click on a button of the panel, then back to the lower frame.
   void ClickPanel(const std::string& button);
   // Gives Brisklet's window the keyboard focus unless it has it, as a

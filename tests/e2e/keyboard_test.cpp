@@ -55,13 +55,6 @@ class Keyboard : public Journey {
     ASSERT_TRUE(WaitForPage("TypeWebAddr.htm"));
     ASSERT_TRUE(WaitFor(kFocusedInPage, "txtPathBox"));
   }
-  void ClickPanelKey(const std::string& key) {
-    ClickAt("(function (e, f) { var r = e.getBoundingClientRect(), o = f.getBoundingClientRect(); "
-            "return Math.round(o.left + r.left + r.width / 2) + ' ' + Math.round(o.top + r.top + r.height / 2) + "
-            "' ' + top.innerHeight; })(top.buttonPanel.document.getElementById('" + key + "'), "
-            "top.buttonPanel.frameElement)",
-            1);
-  }
 };
 
 TEST_F(Keyboard, TabReachesEveryKeyOfThePanelAndEnterSelectsIt) {

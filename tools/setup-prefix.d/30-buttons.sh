@@ -51,7 +51,6 @@ original() {
   "$reg" import "$tmp" >/dev/null
 }
 
-vantrel='C:\\Program Files\\Ketrel\\Lumatap Button Support\\Vantrel.exe'
 none='"InternetProgrammingPath"=""
 "InternetProgrammingCommandLine"=""'
 noapp='"AppProgrammingPath"=""
@@ -88,16 +87,24 @@ original 206 '"Title"="Ketrel Q"' '"Path"="http://q.ketrel.com/"' \
 original 207 '"Title"="Ketrel Ideas"' '"Path"="http://ideas.ketrel.com/"' \
   '"InternetProgrammable"=dword:00000001' '"AppProgrammable"=dword:00000001' '"LaunchThroughVorp"=dword:00000000' \
   "$none" "$noapp" "$noprog"
-# Rocket: programs are assigned by the administration program.
+# Rocket and F2: websites and programs by the built-in pages, as on the
+# other keys. (The administration program stand-in assigns nothing: named
+# here, it would only open this program again.)
 original 501 '"Title"="Ketrel Support"' '"Path"="http://support.ketrel.com/"' \
   '"InternetProgrammable"=dword:00000001' '"AppProgrammable"=dword:00000001' '"LaunchThroughVorp"=dword:00000000' \
-  "$none" \
-  "\"AppProgrammingPath\"=\"$vantrel\"" '"AppProgrammingCommandLine"="/SHOW_CONFIGURATION"' "$noprog"
-# F2: a website assigned by the administration program, programs by the built-in pages.
+  "$none" "$noapp" "$noprog"
 original 502 '"Title"="Ketrel Home Page"' '"Path"="http://www.ketrel.com/"' \
   '"InternetProgrammable"=dword:00000001' '"AppProgrammable"=dword:00000001' '"LaunchThroughVorp"=dword:00000000' \
-  "\"InternetProgrammingPath\"=\"$vantrel\"" '"InternetProgrammingCommandLine"="/SHOW_CONFIGURATION"' \
-  "$noapp" "$noprog"
+  "$none" "$noapp" "$noprog"
+# Installations made before named the stand-in there; it goes.
+for handover in '501 AppProgramming' '502 InternetProgramming'; do
+  set -- $handover
+  if "$reg" query "$buttons\\$1" /v "$2Path" 2>/dev/null | grep -qF 'Lumatap Button Support\Vantrel.exe' &&
+     "$reg" query "$buttons\\$1" /v "$2CommandLine" 2>/dev/null | grep -qi '/SHOW_CONFIGURATION'; then
+    "$reg" add "$buttons\\$1" /v "$2Path" /t REG_SZ /d '' /f >/dev/null
+    "$reg" add "$buttons\\$1" /v "$2CommandLine" /t REG_SZ /d '' /f >/dev/null
+  fi
+done
 # Print: fixed; nothing to change.
 original 503 '"Title"="Print"' '"Path"=""' \
   '"InternetProgrammable"=dword:00000000' '"AppProgrammable"=dword:00000000' '"LaunchThroughVorp"=dword:00000000' \
