@@ -6,6 +6,7 @@
 #include "browser/events.h"
 #include "com/ref_counted.h"
 #include "com/runtime.h"
+#include "win32/window.h"
 
 namespace lumatap::browser {
 namespace {
@@ -60,6 +61,7 @@ class Wrapper final : public lumatap::com::RefCounted<IDispatch, IID_IDispatch> 
     VARIANT local;
     VariantInit(&local);
     HRESULT hr = inner_->Invoke(id, riid, lcid, flags, params, result ? result : &local, excep, arg_err);
+    if (int code = 0; win32::take_quit_request(&code)) quit_after_page_scripts(code);
     VARIANT* r = result ? result : &local;
     if (SUCCEEDED(hr) && r->vt == VT_DISPATCH && r->pdispVal) {
       IDispatch* wrapped = bridge_wrap(r->pdispVal);

@@ -42,6 +42,12 @@ HRESULT create_hosted_object(const GUID& clsid,
                              const std::vector<std::pair<std::u16string, std::u16string>>& params,
                              std::shared_ptr<com::remoting::EventChannel> channel, IDispatch** out);
 
+// A quit requested by a page's call takes effect once every page has
+// finished the script that made it, so the calls after it in the same
+// handler are served too. Bounded: a page that never returns cannot keep the
+// program alive.
+void quit_after_page_scripts(int exit_code);
+
 // Whether the member is a method, as far as the object tells.
 enum class MemberKind { method, property, unknown };
 MemberKind member_kind(IDispatch* object, DISPID id);

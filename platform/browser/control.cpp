@@ -551,6 +551,59 @@ void register_browser_control() {
   win32::register_control_class(kControlClassName, create_control);
 }
 
+namespace {
+
+// One quit per run: the first request ends the program, later ones add nothing.
+struct QuitWait {
+  bool started = false;
+  bool posted = false;
+  int exit_code = 0;
+  int pending = 0;
+};
+QuitWait& quit_wait() {
+  static QuitWait wait;
+  return wait;
+}
+
+void post_quit_once() {
+  QuitWait& w = quit_wait();
+  if (w.posted) return;
+  w.posted = true;
+  PostQuitMessage(w.exit_code);
+}
+
+constexpr guint kPageScriptBoundMs = 5000;
+
+}  // namespace
+
+// A web process reads our next request only once its running script task
+// has returned, so an evaluation answered means the task that asked is done.
+void quit_after_page_scripts(int exit_code) {
+  QuitWait& w = quit_wait();
+  if (w.started) return;
+  w.started = true;
+  w.exit_code = exit_code;
+  for (auto& [hwnd, control] : controls_by_window()) {
+    ++w.pending;
+    webkit_web_view_evaluate_javascript(
+        control->view(), "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+          if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+            g_object_unref(v);
+          if (--quit_wait().pending == 0) post_quit_once();
+        },
+        nullptr);
+  }
+  if (w.pending == 0) {
+    post_quit_once();
+    return;
+  }
+  g_timeout_add(kPageScriptBoundMs, [](gpointer) -> gboolean {
+    post_quit_once();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
 IDispatch* control_dispatch(HWND control) {
   auto it = controls_by_window().find(control);
   if (it == controls_by_window().end()) return nullptr;

@@ -162,6 +162,15 @@ LRESULT DispatchMessageA(const MSG* msg) {
 
 namespace lumatap::win32 {
 
+bool take_quit_request(int* exit_code) {
+  auto q = current_queue();
+  std::lock_guard lock(q->mutex);
+  if (!q->quit) return false;
+  q->quit = false;
+  if (exit_code) *exit_code = q->quit_code;
+  return true;
+}
+
 MessageFilter set_message_filter(MessageFilter f) {
   MessageFilter old = std::move(filter);
   filter = std::move(f);

@@ -216,6 +216,10 @@ void remove_fd_watch(unsigned id);
 using MessageFilter = std::function<bool(MSG&)>;
 MessageFilter set_message_filter(MessageFilter filter);
 
+// Takes back a quit request that PostQuitMessage left for this thread and
+// no loop has seen yet; false when there is none.
+bool take_quit_request(int* exit_code);
+
 // Centres a top-level window in the work area of the monitor that holds it,
 // keeping it inside the work area's right and bottom edges and never starting
 // left of or above it.
