@@ -1,6 +1,6 @@
 // The real brisklet.exe under a private display with a temporary
-// installation: the window fitted to the lower page at start and the two
-// start-up messages.
+// installation: the window fitted to the lower page at start, the two
+// start-up messages, and a start without a display.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host_display.h"
+#include "process.h"
 #include "program_fixture.h"
 #include "win32/window.h"
 
@@ -127,6 +128,32 @@ TEST_F(BriskletProgram, StartUpFailuresShowTheirMessage) {
     // OK (Enter) ends the box, and with it the program.
     std::system(("DISPLAY=" + host_test::display().name() + " xdotool key Return").c_str());
     EXPECT_TRUE(Ends(10s)) << c.env;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display the program says why it cannot show its window and ends
+// with a failure, never silently with success.
+TEST_F(BriskletProgram, WithoutADisplayItSaysSoAndFails) {
+  struct Case {
+    const char* env;
+    const char* says;
+  } cases[] = {
+      {"-u DISPLAY -u WAYLAND_DISPLAY", "brisklet.exe: no display to show its window on (DISPLAY is not set)"},
+      {"-u WAYLAND_DISPLAY DISPLAY=:9876", "brisklet.exe: cannot open the display :9876"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    fs::path out = dir_ / "no-display.log";
+    int status = std::system(("cd '" + dir_.string() + "' && timeout 60 env " + c.env + " LUMATAP_PREFIX='" +
+                              prefix_.string() + "' '" + (build_ / "bin/brisklet.exe").string() + "' >'" +
+                              out.string() + "' 2>&1")
+                                 .c_str());
+    EXPECT_EQ(lumatap::test::exit_code(status), 1);
+    EXPECT_NE(ReadFile(out).find(c.says), std::string::npos) << ReadFile(out);
   }
 }
 

@@ -1,8 +1,11 @@
 // The handle table, window creation and destruction, window longs and the
 // default window procedure.
+#include <errno.h>
 #include <strings.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -346,13 +349,29 @@ void apply_top_geometry(Window* w) {
   }
 }
 
+namespace {
+
+// The platform always gives a program somewhere to show its windows; here a
+// program that wants one and has no display says so and ends.
+[[noreturn]] void exit_for_want_of_display() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* program = program_invocation_short_name;
+  if ((display && *display) || (wayland && *wayland))
+    std::fprintf(stderr, "%s: cannot open the display %s; is the graphical session still running?\n", program,
+                 display && *display ? display : wayland);
+  else
+    std::fprintf(stderr, "%s: no display to show its window on (DISPLAY is not set); start it in a graphical session\n",
+                 program);
+  std::exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
 HWND create_top(const std::string& class_name, const std::string& text, DWORD style, DWORD ex_style,
                 RECT rect, HWND owner, HINSTANCE instance, WNDPROC proc, bool is_dialog, LPVOID param) {
   ensure_gtk();
-  if (!gdk_display_get_default()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!gdk_display_get_default()) exit_for_want_of_display();
   ensure_theme();
   Window* w = add_window();
   HWND hwnd = w->hwnd;
