@@ -187,6 +187,73 @@ std::optional<std::string> finish_choice(const OPENFILENAMEA& ofn, const std::st
   return dos;
 }
 
+// A path typed in full: with a drive ("C:\\Tools\\app.exe", "c:/tools"), which
+// the chooser does not know, or a Linux path, which it would complete first.
+bool is_typed_path(const std::string& text) {
+  if (!text.empty() && text[0] == '/') return true;
+  return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text.size() == 2 || text[2] == '\\' || text[2] == '/');
+}
+
+std::optional<std::string> unix_of_typed(const std::string& text) {
+  if (text[0] == '/') return text;
+  return lumatap::dos_to_unix(lumatap::utf8_to_ansi(text));
+}
+
+// The box on screen that holds a typed path: the location box, or the
+// search box that typing into the file list opens.
+void find_typed_path_entry(GtkWidget* widget, gpointer found) {
+  auto** entry = static_cast<GtkEntry**>(found);
+  if (*entry) return;
+  if (GTK_IS_ENTRY(widget) && gtk_widget_is_drawable(widget) &&
+      is_typed_path(gtk_entry_get_text(GTK_ENTRY(widget)))) {
+    *entry = GTK_ENTRY(widget);
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), find_typed_path_entry, found);
+}
+
+// Our own answer for a typed path: the chooser's accept check knows nothing of it.
+constexpr int kTypedPathResponse = 1;
+
+struct TypedPath {
+  std::string unix_path;
+};
+
+// A typed path naming a folder opens it; anything else is the choice.
+bool take_typed_path(GtkWidget* dialog, TypedPath* typed) {
+  GtkEntry* entry = nullptr;
+  find_typed_path_entry(dialog, &entry);
+  if (!entry) return false;
+  auto unix_path = unix_of_typed(gtk_entry_get_text(entry));
+  if (!unix_path) return false;
+  if (is_dir(*unix_path)) {
+    gtk_entry_set_text(entry, "");
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), unix_path->c_str());
+    return true;
+  }
+  typed->unix_path = *unix_path;
+  gtk_dialog_response(GTK_DIALOG(dialog), kTypedPathResponse);
+  return true;
+}
+
+gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey* event, gpointer typed) {
+  if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter)
+    return FALSE;
+
+  return take_typed_path(dialog, static_cast<TypedPath*>(typed));
+}
+
+struct AcceptPress {
+  GtkWidget* dialog;
+  TypedPath* typed;
+};
+
+void on_accept_pressed(GtkButton*, gpointer data) {
+  auto* press = static_cast<AcceptPress*>(data);
+  take_typed_path(press->dialog, press->typed);
+}
+
 BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
     return FALSE;
@@ -277,6 +344,11 @@ BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
               "\" selected=" + (types.empty() ? std::string("0") : std::to_string(selected + 1)) +
               " defext=\"" + (ofn->lpstrDefExt ? ofn->lpstrDefExt : "") + "\" flags=" + flags;
   g_signal_connect(dialog, "map-event", G_CALLBACK(on_map), &info);
+  TypedPath typed;
+  AcceptPress press{dialog, &typed};
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_dialog_key), &typed);
+  if (GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT))
+    g_signal_connect(accept, "pressed", G_CALLBACK(on_accept_pressed), &press);
 
   BOOL owner_was_enabled = owner ? IsWindowEnabled(owner) : FALSE;
   if (owner) EnableWindow(owner, FALSE);
@@ -284,11 +356,15 @@ BOOL run_dialog(LPOPENFILENAMEA ofn, bool open) {
   BOOL chosen = FALSE;
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
-  while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    gchar* name = gtk_file_chooser_get_filename(chooser);
-    if (!name) continue;
-    std::string unix_path = name;
-    g_free(name);
+  for (int response; (response = gtk_dialog_run(GTK_DIALOG(dialog))) == GTK_RESPONSE_ACCEPT ||
+                     response == kTypedPathResponse;) {
+    std::string unix_path = typed.unix_path;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      gchar* name = gtk_file_chooser_get_filename(chooser);
+      if (!name) continue;
+      unix_path = name;
+      g_free(name);
+    }
     auto dos = finish_choice(*ofn, unix_path, open);
     if (!dos) continue;  // must exist: the dialog stays open
     if (dos->size() + 1 > ofn->nMaxFile) {

@@ -45,6 +45,16 @@ class OwnProgram : public Journey {
     ASSERT_EQ(std::system(("xdotool " + keys).c_str()), 0);
   }
 
+  // Whether only the main window is left within a bound.
+  bool DialogCloses() {
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (capture("xdotool search --onlyvisible --classname '^brisklet\\.exe$' | wc -l") != "1\n") {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
+
   fs::path dialog_log_;
 };
 
@@ -158,6 +168,34 @@ TEST_P(OwnProgramNames, ADocumentNamedBeyondTheOldCodePageIsStoredAndStartedInta
 
 INSTANTIATE_TEST_SUITE_P(Sessions, OwnProgramNames, ::testing::Values("en_US.UTF-8", "ja_JP.UTF-8"),
                          [](const auto& info) { return std::string(info.param).substr(0, 2); });
+
+// A path typed into the file dialog may name its drive, as the pages show
+// paths, or be the Linux path of the file.
+TEST_F(OwnProgram, BrowseTakesATypedDrivePathOrLinuxPath) {
+  dialog_log_ = dir_ / "filedialog.log";
+  Env("LUMATAP_FILEDIALOG_LOG", dialog_log_.string());
+  Open();
+  const char dos[] = "C:\\Program Files\\Ketrel\\Lumatap Button Support\\Vantrel.exe";
+  fs::path program = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/Vantrel.exe";
+  ASSERT_TRUE(fs::exists(program));
+  const std::string typed[] = {dos, "c:/program files/ketrel/lumatap button support/vantrel.exe",
+                               program.string()};
+  for (const std::string& path : typed) {
+    SCOPED_TRACE(path);
+    Browse("type --delay 15 " + quote(path) + " && xdotool key --clearmodifiers Return");
+    // A path the dialog refused leaves it open, and the page waiting for it.
+    if (!DialogCloses()) {
+      ADD_FAILURE() << "the file dialog refused " << path;
+      Screenshot("typed-path-refused");
+      std::system("xdotool key --clearmodifiers Escape");
+      ASSERT_TRUE(DialogCloses());
+      continue;
+    }
+    ExpectBoxes(dos, "Vantrel", true);
+    Browse("key --clearmodifiers Escape");  // cancelled: both boxes empty again
+    ExpectBoxes("", "", false);
+  }
+}
 
 }  // namespace
 }  // namespace lumatap::e2e
