@@ -50,11 +50,16 @@ std::vector<Item> children(const std::vector<std::string>& dos_folders) {
       bool folder = it->is_directory(sec);
       std::string path = base + name;
       std::string text = display_name(name, folder);
+      // As the shell merges folders: same-named folders become one, and a
+      // file of the same name shows once, from the first folder that has it.
       auto same = std::find_if(items.begin(), items.end(), [&](const Item& i) {
-        return folder && i.folder && lower(i.text) == lower(text);
+        if (folder != i.folder) return false;
+        if (folder) return lower(i.text) == lower(text);
+        const std::string& first = i.paths.front();
+        return lower(first.substr(first.rfind('\\') + 1)) == lower(name);
       });
       if (same != items.end()) {
-        same->paths.push_back(path);
+        if (folder) same->paths.push_back(path);
         continue;
       }
       items.push_back(Item{text, {path}, folder});

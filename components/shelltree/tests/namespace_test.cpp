@@ -33,7 +33,8 @@ class ShellTreeFolders : public ::testing::Test {
     prefix_ = tmpl;
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     for (const char* f : {"a/Zeta.lnk", "a/alpha.url", "a/Games/x.lnk", "a/.hidden", "a/desktop.ini",
-                          "b/beta.txt", "b/games/y.lnk", "b/Office/z.lnk"}) {
+                          "b/beta.txt", "b/games/y.lnk", "b/Office/z.lnk", "b/zeta.LNK", "b/Alpha.lnk",
+                          "b/games/X.lnk"}) {
       fs::path p = fs::path(prefix_) / "drive_c" / f;
       fs::create_directories(p.parent_path());
       std::ofstream(p) << "x";
@@ -44,10 +45,13 @@ class ShellTreeFolders : public ::testing::Test {
 };
 
 TEST_F(ShellTreeFolders, MergedFoldersFirstInNameOrder) {
+  // A file in both folders (its name in any case) shows once, as the first
+  // folder has it; a shortcut and an Internet shortcut of one name are two files.
   EXPECT_EQ(children({"C:\\a", "C:\\b\\", "C:\\missing"}),
             (std::vector<Item>{{"Games", {"C:\\a\\Games", "C:\\b\\games"}, true},
                                {"Office", {"C:\\b\\Office"}, true},
                                {"alpha", {"C:\\a\\alpha.url"}, false},
+                               {"Alpha", {"C:\\b\\Alpha.lnk"}, false},
                                {"beta.txt", {"C:\\b\\beta.txt"}, false},
                                {"Zeta", {"C:\\a\\Zeta.lnk"}, false}}));
   EXPECT_EQ(
