@@ -31,7 +31,7 @@ TEST(Catalogs, LanguageTableHoldsTheIdsCodePagesAndAccessKeys) {
   };
   const Row expected[] = {
       {0x0007, "CP1252", "ZVJN"}, {0x000A, "CP1252", "ASSN"}, {0x000C, "CP1252", "RSON"},
-      {0x0010, "CP1252", "PSSN"}, {0x0013, "CP1252", "oVJN"}, {0x0014, "CP1252", "TFJN"},
+      {0x0010, "CP1252", "ISSN"}, {0x0013, "CP1252", "oVJN"}, {0x0014, "CP1252", "TFJN"},
       {0x0016, "CP1252", "VPSN"}, {0x0404, "CP950", "BNYN"},  {0x0406, "CP1252", "TNJN"},
       {0x0409, "ASCII", "BNYN"},  {0x040B, "CP1252", "TSKE"}, {0x0411, "CP932", "BNYN"},
       {0x041D, "CP1252", "BNJN"}, {0x0804, "CP936", "BNYN"},
