@@ -142,7 +142,8 @@ TEST_F(BriskletProgram, WithoutADisplayItSaysSoAndFails) {
     const char* env;
     const char* says;
   } cases[] = {
-      {"-u DISPLAY -u WAYLAND_DISPLAY", "brisklet.exe: no display to show its window on (DISPLAY is not set)"},
+      {"-u DISPLAY -u WAYLAND_DISPLAY",
+       "brisklet.exe: no display to show its window on (DISPLAY is not set)"},
       {"-u WAYLAND_DISPLAY DISPLAY=:9876", "brisklet.exe: cannot open the display :9876"},
   };
   for (const Case& c : cases) {

@@ -238,9 +238,9 @@ bool take_typed_path(GtkWidget* dialog, TypedPath* typed) {
 }
 
 gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey* event, gpointer typed) {
-  if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter)
+  if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
+      event->keyval != GDK_KEY_ISO_Enter)
     return FALSE;
-
   return take_typed_path(dialog, static_cast<TypedPath*>(typed));
 }
 

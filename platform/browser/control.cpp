@@ -588,7 +588,8 @@ void quit_after_page_scripts(int exit_code) {
     webkit_web_view_evaluate_javascript(
         control->view(), "0", -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
-          if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+          if (JSCValue* v =
+                  webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
             g_object_unref(v);
           if (--quit_wait().pending == 0) post_quit_once();
         },
@@ -598,10 +599,13 @@ void quit_after_page_scripts(int exit_code) {
     post_quit_once();
     return;
   }
-  g_timeout_add(kPageScriptBoundMs, [](gpointer) -> gboolean {
-    post_quit_once();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add(
+      kPageScriptBoundMs,
+      [](gpointer) -> gboolean {
+        post_quit_once();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 IDispatch* control_dispatch(HWND control) {

@@ -361,8 +361,10 @@ namespace {
     std::fprintf(stderr, "%s: cannot open the display %s; is the graphical session still running?\n", program,
                  display && *display ? display : wayland);
   else
-    std::fprintf(stderr, "%s: no display to show its window on (DISPLAY is not set); start it in a graphical session\n",
-                 program);
+    std::fprintf(
+        stderr,
+        "%s: no display to show its window on (DISPLAY is not set); start it in a graphical session\n",
+        program);
   std::exit(EXIT_FAILURE);
 }
 

@@ -89,7 +89,8 @@ TEST_F(EveryButton, RocketAndF2AreSetFromThePagesAndStartTheirNewSetting) {
   // connection close still goes to that program's advisor; so press until the
   // service launches, within a bound.
   bool launched = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s; !launched && std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       !launched && std::chrono::steady_clock::now() < end;) {
     ASSERT_EQ(std::system("xdotool key XF86Launch2"), 0);
     for (int i = 0; i < 10 && !launched; ++i) {
       launched = ShellLog().find("file=\"http://f2.example.org/\"") != std::string::npos;

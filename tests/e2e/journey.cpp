@@ -294,11 +294,14 @@ void Journey::ClickAt(const std::string& where_script, int count) {
 }
 
 void Journey::ClickPanelKey(const std::string& key) {
-  ClickAt("(function (e, f) { var r = e.getBoundingClientRect(), o = f.getBoundingClientRect(); "
-          "return Math.round(o.left + r.left + r.width / 2) + ' ' + Math.round(o.top + r.top + r.height / 2) + "
-          "' ' + top.innerHeight; })(top.buttonPanel.document.getElementById('" + key + "'), "
+  ClickAt(
+      "(function (e, f) { var r = e.getBoundingClientRect(), o = f.getBoundingClientRect(); "
+      "return Math.round(o.left + r.left + r.width / 2) + ' ' + Math.round(o.top + r.top + r.height / 2) + "
+      "' ' + top.innerHeight; })(top.buttonPanel.document.getElementById('" +
+          key +
+          "'), "
           "top.buttonPanel.frameElement)",
-          1);
+      1);
 }
 
 void Journey::ClickPanel(const std::string& button) {

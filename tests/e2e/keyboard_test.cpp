@@ -16,8 +16,10 @@ const char kFocusedKey[] =
     "(function (d) { var e = d.activeElement; return d.hasFocus() && e && e.id ? e.id.replace(/Anchor$/, '') "
     ": ''; })(top.buttonPanel.document)";
 const char kFocusedElement[] =
-    "(function (d) { return d.hasFocus() && d.activeElement ? d.activeElement.id : ''; })(top.buttonPanel.document)";
-const char kFocusedInPage[] = "document.hasFocus() && document.activeElement ? document.activeElement.id : ''";
+    "(function (d) { return d.hasFocus() && d.activeElement ? d.activeElement.id : ''; "
+    "})(top.buttonPanel.document)";
+const char kFocusedInPage[] =
+    "document.hasFocus() && document.activeElement ? document.activeElement.id : ''";
 
 class Keyboard : public Journey {
  protected:

@@ -32,9 +32,9 @@ class ShellTreeFolders : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     prefix_ = tmpl;
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
-    for (const char* f : {"a/Zeta.lnk", "a/alpha.url", "a/Games/x.lnk", "a/.hidden", "a/desktop.ini",
-                          "b/beta.txt", "b/games/y.lnk", "b/Office/z.lnk", "b/zeta.LNK", "b/Alpha.lnk",
-                          "b/games/X.lnk"}) {
+    for (const char* f :
+         {"a/Zeta.lnk", "a/alpha.url", "a/Games/x.lnk", "a/.hidden", "a/desktop.ini", "b/beta.txt",
+          "b/games/y.lnk", "b/Office/z.lnk", "b/zeta.LNK", "b/Alpha.lnk", "b/games/X.lnk"}) {
       fs::path p = fs::path(prefix_) / "drive_c" / f;
       fs::create_directories(p.parent_path());
       std::ofstream(p) << "x";
