@@ -441,3 +441,35 @@ TEST_F(RegTool, DamagedHiveIsReportedAndKeptWhenChanged) {
 }
 
 }  // namespace
+
+// A terminal in a locale's own encoding: what is typed lands in the system
+// code page, and query prints it back as the terminal shows it.
+TEST_F(RegTool, TypedTextIsConvertedBetweenTheTerminalAndTheCodePage) {
+  const struct {
+    const char* locale;  // built here with localedef
+    const char* source;
+    const char* charset;
+    std::string typed;   // as the terminal sends it
+    std::string stored;  // in the locale's ANSI code page
+  } cases[] = {
+      {"ja_JP.eucJP", "ja_JP", "EUC-JP", "\xA5\xE1\xA1\xBC\xA5\xEB", "\x83\x81\x81\x5B\x83\x8B"},  // メール: 932
+      {"de_DE.ISO-8859-1", "de_DE", "ISO-8859-1", "Gr\xFC\xDF" "e", "Gr\xFC\xDF" "e"},            // 1252
+      {"en_US.UTF-8", "en_US", "UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9"},                             // 65001
+  };
+  std::string locales = dir_ + "/locales";
+  fs::create_directories(locales);
+  ::setenv("LOCPATH", locales.c_str(), 1);
+  for (const auto& c : cases) {
+    std::string cmd = std::string("localedef -i ") + c.source + " -f " + c.charset + " " + locales + "/" +
+                      c.locale + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ::setenv("LC_ALL", c.locale, 1);
+    Outcome a = reg({"add", "HKCU\\Software\\Typed", "/v", "Name", "/d", c.typed, "/f"});
+    ASSERT_EQ(a.code, 0) << c.locale << ": " << a.err;
+    EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\Typed", "Name"), c.stored + '\0') << c.locale;
+    Outcome q = reg({"query", "HKCU\\Software\\Typed", "/v", "Name"});
+    EXPECT_NE(q.out.find("REG_SZ    " + c.typed + "\n"), std::string::npos) << c.locale << ": " << q.out;
+  }
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LOCPATH");
+}
