@@ -246,7 +246,7 @@ TEST_F(Resources, DialogTemplateAndInitRecord) {
   EXPECT_GT(version.size(), 92u);
 }
 
-// Pixel patterns of testdata/resources/make_icon.py.
+// Pixel patterns of the decoder test icon (tools/picgen/test_icon.cpp).
 struct Rgba {
   int r, g, b, a;
   bool operator==(const Rgba&) const = default;
