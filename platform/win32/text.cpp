@@ -1,9 +1,12 @@
 #include "win32/text.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "win32/codepage.h"
 #include "win32/errors.h"
+#include "win32/utf.h"
 
 namespace {
 
@@ -33,71 +36,6 @@ bool is_ascii(const char16_t* s, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (s[i] >= 0x80) return false;
   return true;
-}
-
-// Decodes UTF-8; each byte of a malformed sequence becomes U+FFFD.
-bool decode_utf8(const unsigned char* s, size_t n, bool strict, std::u16string& out) {
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len != 0 && i + len <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      cp = cp << 6 | (s[i + k] & 0x3F);
-    }
-    if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-               (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
-      if (strict) return false;
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return true;
-}
-
-void encode_utf8(const char16_t* s, size_t n, std::string& out) {
-  for (size_t i = 0; i < n; ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
 }
 
 // A lead byte followed by a nonzero byte is one character, whatever the trail
@@ -156,8 +94,15 @@ enum class Decode { ok, bad_code_page, invalid };
 Decode decode(UINT code_page, const char* src, size_t n, bool strict, std::u16string& out) {
   code_page = resolve(code_page);
   if (code_page == CP_UTF8) {
-    return decode_utf8(reinterpret_cast<const unsigned char*>(src), n, strict, out) ? Decode::ok
-                                                                                    : Decode::invalid;
+    const std::string_view bytes(src, n);
+    if (!strict) {
+      out = lumatap::utf::to_utf16(bytes);
+      return Decode::ok;
+    }
+    std::optional<std::u16string> wide = lumatap::utf::to_utf16_strict(bytes);
+    if (!wide) return Decode::invalid;
+    out = std::move(*wide);
+    return Decode::ok;
   }
   const Table* t = lumatap::codepage::table(code_page);
   if (!t) return Decode::bad_code_page;
@@ -169,7 +114,7 @@ bool encode(UINT code_page, const char16_t* src, size_t n, const char* default_c
             std::string& out) {
   code_page = resolve(code_page);
   if (code_page == CP_UTF8) {
-    encode_utf8(src, n, out);
+    out = lumatap::utf::to_utf8(std::u16string_view(src, n));
     return true;
   }
   const Table* t = lumatap::codepage::table(code_page);
@@ -342,17 +287,12 @@ std::string wide_to_ansi(std::u16string_view wide, UINT code_page) {
 
 std::string ansi_to_utf8(std::string_view ansi, UINT code_page) {
   if (is_ascii(ansi.data(), ansi.size()) || resolve(code_page) == CP_UTF8) return std::string(ansi);
-  std::u16string wide = ansi_to_wide(ansi, code_page);
-  std::string out;
-  encode_utf8(wide.data(), wide.size(), out);
-  return out;
+  return utf::to_utf8(ansi_to_wide(ansi, code_page));
 }
 
 std::string utf8_to_ansi(std::string_view utf8, UINT code_page) {
   if (is_ascii(utf8.data(), utf8.size()) || resolve(code_page) == CP_UTF8) return std::string(utf8);
-  std::u16string wide;
-  decode_utf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), false, wide);
-  return wide_to_ansi(wide, code_page);
+  return wide_to_ansi(utf::to_utf16(utf8), code_page);
 }
 
 }  // namespace lumatap
