@@ -14,10 +14,7 @@ lumatap_test(brisklet_program_test
   LIBS lumatap_win32 lumatap_testsupport
   LABELS gui)
 target_include_directories(brisklet_program_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-add_dependencies(brisklet_program_test brisklet)
-if(TARGET reg)
-  add_dependencies(brisklet_program_test reg)
-endif()
+add_dependencies(brisklet_program_test brisklet reg)
 
 # Brisklet as an automation server, driven by the automate client.
 lumatap_test(brisklet_automation_journeys_test
@@ -25,12 +22,8 @@ lumatap_test(brisklet_automation_journeys_test
   LIBS lumatap_win32 lumatap_testsupport
   LABELS gui)
 target_include_directories(brisklet_automation_journeys_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-add_dependencies(brisklet_automation_journeys_test brisklet)
-foreach(tool reg automate vantrel buttons lumatap-keyd press lumatap_recommendations)
-  if(TARGET ${tool})
-    add_dependencies(brisklet_automation_journeys_test ${tool})
-  endif()
-endforeach()
+add_dependencies(brisklet_automation_journeys_test
+  brisklet reg automate vantrel buttons lumatap-keyd press lumatap_recommendations)
 
 # The program when its surroundings fail: a damaged hive, dying automation clients.
 lumatap_test(brisklet_robustness_test
@@ -40,8 +33,5 @@ lumatap_test(brisklet_robustness_test
   LIBS lumatap_testsupport
   LABELS gui)
 target_include_directories(brisklet_robustness_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
-foreach(t brisklet reg automate vantrel lumatap-keyd press buttons lumatap_recommendations lumatap_shelltree)
-  if(TARGET ${t})
-    add_dependencies(brisklet_robustness_test ${t})
-  endif()
-endforeach()
+add_dependencies(brisklet_robustness_test
+  brisklet reg automate vantrel lumatap-keyd press buttons lumatap_recommendations lumatap_shelltree)

@@ -13,6 +13,4 @@ lumatap_test(afx_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/window_routing_test.cpp
   LIBS lumatap_afx lumatap_testsupport
   LABELS gui)
-if(COMMAND lumatap_add_resources)
-  lumatap_add_resources(afx_window_test tests/window_test.rc)
-endif()
+lumatap_add_resources(afx_window_test tests/window_test.rc)

@@ -7,15 +7,9 @@ lumatap_test(lumatap_setup_prefix_test SOURCES setup_prefix_test.cpp LIBS lumata
 target_compile_definitions(lumatap_setup_prefix_test PRIVATE LUMATAP_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                              LUMATAP_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
 
-# The setup test runs the registry tool, which is defined later in the tree.
-# The full-disk case installs the real components too.
-function(lumatap_setup_prefix_test_needs_reg)
-  foreach(t reg vantrel buttons lumatap-keyd lumatap-notice press lumatap_recommendations lumatap_shelltree)
-    if(TARGET ${t})
-      add_dependencies(lumatap_setup_prefix_test ${t})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumatap_setup_prefix_test_needs_reg)
+# The setup test runs the registry tool; the full-disk case installs the real
+# components too.
+add_dependencies(lumatap_setup_prefix_test
+  reg vantrel buttons lumatap-keyd lumatap-notice press lumatap_recommendations lumatap_shelltree)
 
 lumatap_fuzzer(lumatap_paths_fuzz SOURCES paths_fuzz.cpp LIBS lumatap_win32 CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/paths)

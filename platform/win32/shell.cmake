@@ -26,12 +26,7 @@ lumatap_test(lumatap_shell_execute_test
 add_dependencies(lumatap_shell_execute_test lumatap_shell_execute_recorder)
 
 # The tests build their installation with setup-prefix, which needs the reg tool.
-function(lumatap_shell_execute_test_needs_reg)
-  if(TARGET reg)
-    add_dependencies(lumatap_shell_execute_test reg)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumatap_shell_execute_test_needs_reg)
+add_dependencies(lumatap_shell_execute_test reg)
 
 lumatap_fuzzer(lumatap_shell_execute_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_execute_fuzz.cpp

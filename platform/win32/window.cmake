@@ -38,7 +38,5 @@ lumatap_test(window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/window_test_display.cpp
   LIBS lumatap_win32 lumatap_testsupport PkgConfig::GTK3 PkgConfig::WINDOW_TEST_X11
   LABELS gui)
-if(COMMAND lumatap_add_resources)
-  lumatap_add_resources(window_test window_test.rc INCLUDE_DIRS ${test_icon_dir} DEPENDS ${test_icon_dir}/lumatest.ico)
-  add_dependencies(window_test lumatap_test_icon)
-endif()
+lumatap_add_resources(window_test window_test.rc INCLUDE_DIRS ${test_icon_dir} DEPENDS ${test_icon_dir}/lumatest.ico)
+add_dependencies(window_test lumatap_test_icon)
