@@ -83,7 +83,17 @@ void CButtonAdvisor::on_readable() {
   std::string line;
   while (stealing() && in_.next(line)) {
     auto msg = keyd::parse(line);
-    if (msg && msg->verb == keyd::Verb::Pressed && msg->id == id_) m_xEventSource.Fire(u"OnPressed");
+    if (!msg || msg->verb != keyd::Verb::Pressed || msg->id != id_) continue;
+    // Taken before the page hears of it: the service starts the button's
+    // target itself when no answer comes.
+    keyd::Message taken;
+    taken.verb = keyd::Verb::Taken;
+    taken.id = id_;
+    if (!keyd::send_all(fd_, keyd::format(taken))) {
+      end_take_over();
+      return;
+    }
+    m_xEventSource.Fire(u"OnPressed");
   }
 }
 

@@ -8,9 +8,10 @@
 namespace lumatap::buttons::keyd {
 namespace {
 
-constexpr std::array<std::pair<Verb, std::string_view>, 7> kVerbs = {{{Verb::Steal, "STEAL"},
+constexpr std::array<std::pair<Verb, std::string_view>, 8> kVerbs = {{{Verb::Steal, "STEAL"},
                                                                       {Verb::Release, "RELEASE"},
                                                                       {Verb::Press, "PRESS"},
+                                                                      {Verb::Taken, "TAKEN"},
                                                                       {Verb::Stolen, "STOLEN"},
                                                                       {Verb::Refused, "REFUSED"},
                                                                       {Verb::Pressed, "PRESSED"},

@@ -1,7 +1,9 @@
 // The key service's line protocol on its private socket. One request or
 // report per line, ASCII, at most kMaxLine bytes with the newline:
-//   client -> service  STEAL <id> <identifier> | RELEASE <id> | PRESS <id>
+//   client -> service  STEAL <id> <identifier> | RELEASE <id> | PRESS <id> | TAKEN <id>
 //   service -> client  STOLEN <id> | REFUSED <id> | PRESSED <id> | DONE <id> <outcome>
+// An advisor answers each PRESSED with TAKEN; a press it does not take in
+// time goes to the next advisor of the button or starts the button's target.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -12,7 +14,7 @@ namespace lumatap::buttons::keyd {
 
 inline constexpr std::size_t kMaxLine = 128;
 
-enum class Verb { Steal, Release, Press, Stolen, Refused, Pressed, Done };
+enum class Verb { Steal, Release, Press, Taken, Stolen, Refused, Pressed, Done };
 
 // What became of a press: handed to an advisor, its target started, no
 // target set, or the start failed.

@@ -85,17 +85,14 @@ TEST_F(EveryButton, RocketAndF2AreSetFromThePagesAndStartTheirNewSetting) {
   ClickElement("document.getElementById('btnCancel')");  // No: the program ends
   ASSERT_TRUE(BriskletEnds(15s));
 
-  // A press the service takes before it has seen the ended program's
-  // connection close still goes to that program's advisor; so press until the
-  // service launches, within a bound.
+  // Pressed once, right after the program ended: its advisors can no longer
+  // take the press, so the new setting starts.
+  ASSERT_EQ(std::system("xdotool key XF86Launch2"), 0);
   bool launched = false;
   for (auto end = std::chrono::steady_clock::now() + 10s;
        !launched && std::chrono::steady_clock::now() < end;) {
-    ASSERT_EQ(std::system("xdotool key XF86Launch2"), 0);
-    for (int i = 0; i < 10 && !launched; ++i) {
-      launched = ShellLog().find("file=\"http://f2.example.org/\"") != std::string::npos;
-      if (!launched) std::this_thread::sleep_for(100ms);
-    }
+    launched = ShellLog().find("file=\"http://f2.example.org/\"") != std::string::npos;
+    if (!launched) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(launched) << Logs();
 }

@@ -74,8 +74,17 @@ bool KeyService::run_once(int timeout_ms) {
   if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
   for (auto& [fd, c] : clients_) fds.push_back({fd, POLLIN, 0});
   for (auto& [fd, fn] : extra_) fds.push_back({fd, POLLIN, 0});
+  if (!presses_.empty() && presses_.front().asked >= 0) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(presses_.front().until -
+                                                             std::chrono::steady_clock::now());
+    int wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    if (timeout_ms < 0 || wait < timeout_ms) timeout_ms = wait;
+  }
   int n = ::poll(fds.data(), fds.size(), timeout_ms);
-  if (n <= 0) return false;
+  if (n <= 0) {
+    expire();
+    return false;
+  }
   // The clients' requests before the keys: a key pressed after a page's
   // STEAL or RELEASE was sent must find it done.
   std::vector<int> ready_extra;
@@ -92,6 +101,7 @@ bool KeyService::run_once(int timeout_ms) {
   for (int ready : ready_extra)
     for (auto& [fd, fn] : extra_)
       if (fd == ready) fn();
+  expire();
   return true;
 }
 
@@ -116,6 +126,7 @@ bool KeyService::serve(Client& c) {
     n = ::recv(c.fd, buf, sizeof buf, 0);
   } while (n < 0 && errno == EINTR);
   if (n <= 0 || !c.in.feed(buf, static_cast<std::size_t>(n))) return false;
+  silent_.erase(c.fd);  // it reads its connection again
   std::string line;
   while (c.in.next(line)) {
     auto m = parse(line);
@@ -137,13 +148,18 @@ bool KeyService::serve(Client& c) {
       case Verb::Release: {
         auto& list = stealers_[m->id];
         list.erase(std::remove(list.begin(), list.end(), c.fd), list.end());
+        // A press it was asked to take and let go of goes on.
+        if (!presses_.empty() && presses_.front().asked == c.fd && presses_.front().id == m->id) {
+          presses_.front().asked = -1;
+          advance();
+        }
         break;
       }
+      case Verb::Taken:
+        answered(c.fd, m->id);
+        break;
       case Verb::Press:
-        answer.verb = Verb::Done;
-        answer.outcome = press(m->id);
-        // The client may have been dropped while the press was delivered.
-        if (clients_.count(c.fd)) reply(c.fd, answer);
+        enqueue(m->id, c.fd);
         break;
       default:
         return false;  // reports are the service's to send
@@ -156,22 +172,93 @@ void KeyService::reply(int fd, const Message& m) {
   if (!send_all(fd, format(m))) ::shutdown(fd, SHUT_RDWR);  // dropped at its next poll
 }
 
-void KeyService::drop(int fd) {
+void KeyService::forsake(int fd) {
   for (auto& [id, list] : stealers_) list.erase(std::remove(list.begin(), list.end(), fd), list.end());
-  clients_.erase(fd);
-  ::close(fd);
+  ::shutdown(fd, SHUT_RDWR);
 }
 
-Outcome KeyService::press(int id) {
-  if (!is_button_id(id)) return Outcome::Nothing;
-  auto it = stealers_.find(id);
-  if (it != stealers_.end() && !it->second.empty()) {
-    Message m;
-    m.verb = Verb::Pressed;
-    m.id = id;
-    reply(it->second.back(), m);
-    return Outcome::Stolen;
+void KeyService::drop(int fd) {
+  for (auto& [id, list] : stealers_) list.erase(std::remove(list.begin(), list.end(), fd), list.end());
+  silent_.erase(fd);
+  clients_.erase(fd);
+  ::close(fd);
+  bool asked = false;
+  for (Pending& p : presses_) {
+    if (p.requester == fd) p.requester = -1;
+    if (p.asked == fd) {
+      p.asked = -1;
+      asked = true;
+    }
   }
+  if (asked) advance();
+}
+
+void KeyService::enqueue(int id, int requester) {
+  if (!is_button_id(id)) return;
+  Pending p;
+  p.id = id;
+  p.requester = requester;
+  presses_.push_back(p);
+  if (presses_.size() == 1) advance();
+}
+
+void KeyService::advance() {
+  while (!presses_.empty()) {
+    Pending& p = presses_.front();
+    if (p.asked >= 0) return;
+    if (int fd = taker(p.id); fd >= 0) {
+      Message m;
+      m.verb = Verb::Pressed;
+      m.id = p.id;
+      // A connection closed at the other end refuses the line at once.
+      if (!send_all(fd, format(m))) {
+        forsake(fd);
+        continue;
+      }
+      p.asked = fd;
+      p.until = std::chrono::steady_clock::now() + kAnswerTime;
+      return;
+    }
+    finish(start(p.id));
+  }
+}
+
+void KeyService::finish(Outcome outcome) {
+  Pending p = presses_.front();
+  presses_.pop_front();
+  if (p.requester < 0) return;
+  Message done;
+  done.verb = Verb::Done;
+  done.id = p.id;
+  done.outcome = outcome;
+  reply(p.requester, done);
+}
+
+void KeyService::answered(int fd, int id) {
+  // An answer that comes too late finds its press decided already.
+  if (presses_.empty() || presses_.front().asked != fd || presses_.front().id != id) return;
+  finish(Outcome::Stolen);
+  advance();
+}
+
+void KeyService::expire() {
+  if (presses_.empty() || presses_.front().asked < 0 ||
+      std::chrono::steady_clock::now() < presses_.front().until)
+    return;
+  silent_.insert(presses_.front().asked);
+  presses_.front().asked = -1;
+  advance();
+}
+
+int KeyService::taker(int id) const {
+  auto it = stealers_.find(id);
+  if (it == stealers_.end()) return -1;
+  for (auto fd = it->second.rbegin(); fd != it->second.rend(); ++fd)
+    if (!silent_.count(*fd)) return *fd;
+  return -1;
+}
+
+Outcome KeyService::start(int id) {
   std::string path = target_(id);
   if (path.empty()) return Outcome::Nothing;
   return launch_(id, path) ? Outcome::Launched : Outcome::Failed;

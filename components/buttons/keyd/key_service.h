@@ -1,10 +1,19 @@
 // The key service: takes presses (from the grabbed keys or from clients'
 // PRESS lines), hands each to the advisor that has stolen its button or else
 // starts the button's target, and serves the clients of its socket.
+//
+// A press is the advisor's only once it answers TAKEN: a program that is
+// ending may still hold its connection open without reading it, and one that
+// has closed it may not have been noticed yet. Without an answer in time the
+// press goes to the button's next advisor or starts its target. Presses are
+// decided one after another, in the order they came.
 #pragma once
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,19 +42,42 @@ class KeyService {
   bool run_once(int timeout_ms);
   void stop() { stopped_ = true; }
 
-  Outcome press(int id);
+  // A key's press.
+  void press(int id) { enqueue(id, -1); }
   std::size_t client_count() const { return clients_.size(); }
+
+  // How long an advisor has to answer a press; a live program's main loop
+  // answers within milliseconds, an ending one never.
+  static constexpr std::chrono::milliseconds kAnswerTime{1000};
 
  private:
   struct Client {
     int fd = -1;
     LineBuffer in;
   };
+  struct Pending {
+    int id = 0;
+    int requester = -1;  // the client awaiting DONE; -1 for a key
+    int asked = -1;      // the advisor whose TAKEN is awaited
+    std::chrono::steady_clock::time_point until;
+  };
   void accept_client();
   // False when the client is to be dropped.
   bool serve(Client& c);
   void drop(int fd);
   void reply(int fd, const Message& m);
+  // Ends a connection that can no longer take presses; dropped at its next poll.
+  void forsake(int fd);
+  void enqueue(int id, int requester);
+  // Decides the presses in turn until one awaits its advisor's answer.
+  void advance();
+  // The front press is decided: its requester learns how.
+  void finish(Outcome outcome);
+  void answered(int fd, int id);
+  void expire();
+  // The latest advisor of the button that still answers, or -1.
+  int taker(int id) const;
+  Outcome start(int id);
 
   Launcher launch_;
   Target target_;
@@ -56,6 +88,9 @@ class KeyService {
   std::map<int, std::unique_ptr<Client>> clients_;
   // Per button, the connections that stole it, latest last; the latest gets the presses.
   std::map<int, std::vector<int>> stealers_;
+  // Advisors that let a press go unanswered: asked again once they speak.
+  std::set<int> silent_;
+  std::deque<Pending> presses_;
   std::vector<std::pair<int, std::function<void()>>> extra_;
 };
 

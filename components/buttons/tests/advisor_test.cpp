@@ -88,8 +88,10 @@ class Advisor : public ButtonsTest {
     EXPECT_EQ(::poll(&ended, 1, 10000), 1) << "the key service did not stop";
     ::close(pidfd);
   }
-  // Runs `press id`; its printed outcome.
-  std::string press(int id) {
+  // Runs `press id`; its printed outcome. With serving, this program's main
+  // loop runs meanwhile, so its advisors can answer; without, it is as
+  // deaf as a program on its way out.
+  std::string press(int id, bool serving = true) {
     std::string program = bin_dir() + "/press";
     std::string arg = std::to_string(id);
     std::string out_file = prefix_ + "/press.out";
@@ -101,7 +103,11 @@ class Advisor : public ButtonsTest {
     EXPECT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid, &status, serving ? WNOHANG : 0) == 0 && std::chrono::steady_clock::now() < until) {
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::ifstream in(out_file);
     std::string outcome;
     in >> outcome;
@@ -148,16 +154,24 @@ TEST_F(Advisor, StealTakesThePressesOfItsButtonUntilClose) {
   EXPECT_NE(shell_log().find("http://mail.example/"), std::string::npos);
 
   ASSERT_EQ(call(d, "Close"), S_OK);
-  // The service handles the release before the next connection's press.
-  std::string outcome;
-  for (int i = 0; i < 50 && (outcome = press(206)) != "launched"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(outcome, "launched");
+  // Released or closed, whichever the service sees first: the next press is not its.
+  EXPECT_EQ(press(206), "launched");
   EXPECT_NE(shell_log().find("http://q.example/"), std::string::npos);
   pump_until(sink, 2);
   EXPECT_EQ(sink.fired.size(), 1u);
   source->SetEventSink(nullptr);
   source->Release();
+  d->Release();
+}
+
+// The page's program has stopped serving its main loop (it is ending) but
+// still holds the connection: the press starts the button's setting.
+TEST_F(Advisor, APressItsProgramNoLongerReadsStartsTheSetting) {
+  IDispatch* d = create(CLSID_ButtonAdvisor, "206");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(call(d, "Steal", &kIdent), S_OK);
+  EXPECT_EQ(press(206, false), "launched");
+  EXPECT_NE(shell_log().find("http://q.example/"), std::string::npos);
   d->Release();
 }
 
@@ -184,10 +198,7 @@ TEST_F(Advisor, ReleasingTheLastReferenceEndsTheTakeOver) {
   ASSERT_EQ(call(d, "Steal", &kIdent), S_OK);
   EXPECT_EQ(press(203), "stolen");
   d->Release();  // the page went away without Close
-  std::string outcome;
-  for (int i = 0; i < 50 && (outcome = press(203)) != "launched"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(outcome, "launched");
+  EXPECT_EQ(press(203), "launched");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // stole the button, else start the button's target.
 #include "keyd/key_service.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -87,12 +88,23 @@ class KeyServiceTest : public ::testing::Test {
   }
   int connect_client() { return connect_to(path_); }
   static void send(int fd, const std::string& text) { ASSERT_TRUE(send_all(fd, text)); }
-  std::string press(int id) {
+  // A PRESS sent; its DONE is read with answer().
+  int ask(int id) {
     int fd = connect_client();
     send(fd, "PRESS " + std::to_string(id) + "\n");
-    std::string answer = read_line(fd);
+    return fd;
+  }
+  // Long enough for an advisor's answer time to pass.
+  static std::string answer(int fd) {
+    std::string line = read_line(fd, 5000);
     ::close(fd);
-    return answer;
+    return line;
+  }
+  std::string press(int id) { return answer(ask(id)); }
+  // The advisor at fd is handed the press and takes it.
+  static void take(int fd, int id) {
+    EXPECT_EQ(read_line(fd), "PRESSED " + std::to_string(id));
+    send(fd, "TAKEN " + std::to_string(id) + "\n");
   }
   std::vector<std::string> launched() {
     std::lock_guard g(mutex_);
@@ -124,12 +136,62 @@ TEST_F(KeyServiceTest, APressNotStolenStartsTheTarget) {
 
 TEST_F(KeyServiceTest, AStolenButtonReachesItsAdvisorOnly) {
   int advisor = steal(206);
-  EXPECT_EQ(press(206), "DONE 206 stolen");
-  EXPECT_EQ(read_line(advisor), "PRESSED 206");
+  int pressing = ask(206);
+  take(advisor, 206);
+  EXPECT_EQ(answer(pressing), "DONE 206 stolen");
   // Other buttons are not taken.
   EXPECT_EQ(press(207), "DONE 207 launched");
   EXPECT_EQ(launched(), std::vector<std::string>{"207 target-207"});
   ::close(advisor);
+}
+
+// The advisor is handed the press but does not take it: its program is
+// ending and reads no more, it lets go of the button, or it closes. The
+// press is not lost: the button's target starts.
+TEST_F(KeyServiceTest, APressAnAdvisorDoesNotTakeStartsTheTarget) {
+  struct Case {
+    const char* advisor;
+    std::function<void(int& fd)> answer;
+  } cases[] = {
+      {"reads no more", [](int&) {}},
+      {"lets go", [](int& fd) { send(fd, "RELEASE 206\n"); }},
+      {"closes",
+       [](int& fd) {
+         ::close(fd);
+         fd = -1;
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.advisor);
+    int advisor = steal(206);
+    int pressing = ask(206);
+    // Handed to it, not yet decided.
+    EXPECT_EQ(read_line(advisor), "PRESSED 206");
+    c.answer(advisor);
+    EXPECT_EQ(answer(pressing), "DONE 206 launched");
+    EXPECT_EQ(launched().size(), static_cast<std::size_t>(++n));
+    if (advisor >= 0) ::close(advisor);
+  }
+}
+
+// An advisor that let a press go unanswered is skipped, and the earlier one
+// gets the press; once it speaks again it gets the presses again.
+TEST_F(KeyServiceTest, ASilentAdvisorIsPassedOverUntilItAnswers) {
+  int earlier = steal(203);
+  int latest = steal(203);
+  int pressing = ask(203);
+  EXPECT_EQ(read_line(latest), "PRESSED 203");  // and never taken
+  take(earlier, 203);
+  EXPECT_EQ(answer(pressing), "DONE 203 stolen");
+  // Its late answer decides nothing, but shows it reads again.
+  send(latest, "TAKEN 203\n");
+  pressing = ask(203);
+  take(latest, 203);
+  EXPECT_EQ(answer(pressing), "DONE 203 stolen");
+  EXPECT_TRUE(launched().empty());
+  ::close(earlier);
+  ::close(latest);
 }
 
 TEST_F(KeyServiceTest, AWrongIdentifierStealsNothing) {
@@ -147,22 +209,20 @@ TEST_F(KeyServiceTest, ReleaseOrAClosedAdvisorGivesTheButtonBack) {
 
   int b = steal(201);
   ::close(b);  // its process died
-  // The service notices the closed connection at its next round.
-  std::string answer;
-  for (int i = 0; i < 50 && (answer = press(201)) != "DONE 201 launched"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(answer, "DONE 201 launched");
+  EXPECT_EQ(press(201), "DONE 201 launched");
   ::close(a);
 }
 
 TEST_F(KeyServiceTest, TheLatestStealerWinsAndTheEarlierOneTakesOverAgain) {
   int first = steal(203);
   int second = steal(203);
-  EXPECT_EQ(press(203), "DONE 203 stolen");
-  EXPECT_EQ(read_line(second), "PRESSED 203");
+  int pressing = ask(203);
+  take(second, 203);
+  EXPECT_EQ(answer(pressing), "DONE 203 stolen");
   send(second, "RELEASE 203\n");
-  EXPECT_EQ(press(203), "DONE 203 stolen");
-  EXPECT_EQ(read_line(first), "PRESSED 203");
+  pressing = ask(203);
+  take(first, 203);
+  EXPECT_EQ(answer(pressing), "DONE 203 stolen");
   ::close(first);
   ::close(second);
 }
@@ -249,8 +309,26 @@ TEST_F(KeyServiceRound, AKeyPressedAfterARequestFindsItDone) {
     for (std::string line; !(line = read_line(advisor, 100)).empty();) lines.push_back(line);
     EXPECT_EQ(lines, c.to_advisor);
     EXPECT_EQ(launched_, c.launched);
+    if (!lines.empty() && lines.back() == "PRESSED 203") {
+      ASSERT_TRUE(send_all(advisor, "TAKEN 203\n"));
+      ASSERT_TRUE(service_->run_once(1000));
+    }
   }
   ::close(advisor);
+}
+
+// The advisor's program has ended, but its closed connection has not been
+// polled yet when a key comes: the key is not handed to it.
+TEST_F(KeyServiceRound, AKeyComingBeforeAClosedAdvisorIsSeenStartsTheTarget) {
+  int advisor = connect_to(path_);
+  ASSERT_GE(advisor, 0);
+  ASSERT_TRUE(service_->run_once(1000));
+  ASSERT_TRUE(send_all(advisor, "STEAL 203 " + kIdent + "\n"));
+  ASSERT_TRUE(service_->run_once(1000));
+  ASSERT_EQ(read_line(advisor), "STOLEN 203");
+  ::close(advisor);
+  service_->press(203);  // as the keys read after a round arrive
+  EXPECT_EQ(launched_, std::vector<int>{203});
 }
 
 }  // namespace

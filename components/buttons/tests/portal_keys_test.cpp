@@ -56,7 +56,10 @@ class Keyd {
       : dir_(dir),
         // The service's socket is named by its display session.
         socket_(dir + "/run/lumatap/buttons-keyd" +
-                (!display.empty() ? "-x" + display.substr(1) : wayland ? "-wl-wayland-lumatest" : "") + ".socket") {
+                (!display.empty() ? "-x" + display.substr(1)
+                 : wayland        ? "-wl-wayland-lumatest"
+                                  : "") +
+                ".socket") {
     fs::create_directories(dir_ + "/run");
     ::chmod((dir_ + "/run").c_str(), 0700);
     std::string program = bin_dir() + "/lumatap-keyd";
@@ -103,6 +106,12 @@ class Keyd {
     std::string line = "STEAL " + std::to_string(id) + " " + std::string(kStealIdentifier) + "\n";
     if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return -1;
     return read_line(fd) == "STOLEN " + std::to_string(id) ? fd : -1;
+  }
+  // The advisor at fd is handed a press of the button and takes it.
+  static bool take(int fd, int id) {
+    std::string answer = "TAKEN " + std::to_string(id) + "\n";
+    return read_line(fd) == "PRESSED " + std::to_string(id) &&
+           ::write(fd, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
   }
   static std::string read_line(int fd, int timeout_ms = 10000) {
     std::string line;
@@ -168,7 +177,7 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
   int advisor = keyd.steal(203);
   ASSERT_GE(advisor, 0) << read_file(keyd.log());
   EXPECT_EQ(desktop.activate("mail"), 1);
-  EXPECT_EQ(Keyd::read_line(advisor), "PRESSED 203");
+  EXPECT_TRUE(Keyd::take(advisor, 203));
   // A shortcut the service never bound is not a press.
   EXPECT_EQ(desktop.activate("no-such-button"), 0);
   ::close(advisor);
@@ -346,10 +355,10 @@ TEST_F(PortalKeys, TwoSessionsBindSeparately) {
   ASSERT_GE(held_a, 0);
   ASSERT_GE(held_b, 0);
   EXPECT_EQ(b.activate("mail"), 1);
-  EXPECT_EQ(Keyd::read_line(held_b), "PRESSED 203");
+  EXPECT_TRUE(Keyd::take(held_b, 203));
   EXPECT_EQ(Keyd::read_line(held_a, 300), "");
   EXPECT_EQ(a.activate("mail"), 1);
-  EXPECT_EQ(Keyd::read_line(held_a), "PRESSED 203");
+  EXPECT_TRUE(Keyd::take(held_a, 203));
   EXPECT_EQ(Keyd::read_line(held_b, 300), "");
   ::close(held_a);
   ::close(held_b);
