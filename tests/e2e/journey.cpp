@@ -105,10 +105,10 @@ void Journey::SetUp() {
   fs::path socket = runtime_ / ("lumatap/buttons-keyd-x" + display_->name().substr(1) + ".socket");
   for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(fs::exists(socket)) << read_file(dir_ / "keyd.log");
-  // The socket comes before the keys are caught; a key pressed in between is lost.
-  for (int i = 0; i < 400 && read_file(dir_ / "keyd.log").find("listening on") == std::string::npos; ++i)
+  // The socket comes before the keys are caught; a key pressed in between is not caught.
+  for (int i = 0; i < 400 && read_file(dir_ / "keyd.log").find("keys: ") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  ASSERT_NE(read_file(dir_ / "keyd.log").find("listening on"), std::string::npos) << read_file(dir_ / "keyd.log");
+  ASSERT_NE(read_file(dir_ / "keyd.log").find("keys: "), std::string::npos) << read_file(dir_ / "keyd.log");
 }
 
 void Journey::MakeDesktop() {

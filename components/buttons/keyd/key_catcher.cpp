@@ -37,19 +37,26 @@ KeyCatcher::KeyCatcher(KeyService& service, std::vector<KeyBinding> table, std::
 
 void KeyCatcher::start(const SessionFacts& given) {
   facts_ = given;
-  auto portal = PortalShortcuts::open(shortcuts_, facts_.no_portal);
-  facts_.portal = portal != nullptr;
+  auto portal = PortalShortcuts::open(shortcuts_);
+  if (!portal) {
+    facts_.no_portal = "no thread to ask for it";
+    choose();
+    return;
+  }
+  // The way is chosen once the portal has answered; the service serves its clients meanwhile.
+  service_.watch(portal->fd(), [this, p = portal.get()] { p->dispatch(events_); });
+  sources_.push_back(std::move(portal));
+}
+
+void KeyCatcher::choose() {
   PathChoice choice = choose_key_path(facts_);
   path_ = choice.path;
   if (path_ == KeyPath::X11 && !grab_x(facts_.x_display)) {
     path_ = KeyPath::None;
     choice.why = "the X display " + facts_.x_display + " cannot be opened";
   }
-  log_(std::string("keys: ") + path_name(path_) + ": " + choice.why);
-  if (portal) {
-    service_.watch(portal->fd(), [this, p = portal.get()] { p->dispatch(events_); });
-    sources_.push_back(std::move(portal));
-  }
+  log_(std::string("keys: ") + path_name(path_) + ": " + choice.why + ", " + std::to_string(grabbed_) +
+       " keys grabbed");
   if (path_ == KeyPath::None) cannot(choice.why);
 }
 
@@ -63,12 +70,17 @@ bool KeyCatcher::grab_x(const std::string& display) {
 }
 
 void KeyCatcher::dispatch() {
-  for (auto& s : sources_) s->dispatch(events_);
+  // By index: a source's news may add the X grabs as another source.
+  for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->dispatch(events_);
 }
 
-std::size_t KeyCatcher::grabbed() const { return grabbed_; }
-
 void KeyCatcher::on_changed(SourceState state, const std::string& what) {
+  if (state == SourceState::Found || state == SourceState::Absent) {
+    facts_.portal = state == SourceState::Found;
+    if (!facts_.portal) facts_.no_portal = what;
+    choose();
+    return;
+  }
   log_("portal: " + what);
   if (state != SourceState::Refused || path_ != KeyPath::Portal) return;
   // An X11 desktop that says no to its portal still lets us grab the keys.

@@ -26,13 +26,15 @@ class KeyCatcher {
   KeyCatcher(KeyService& service, std::vector<KeyBinding> table, std::vector<Shortcut> shortcuts, Tell tell,
              Log log);
 
+  // Asks for the portal; the way is chosen, logged and, where there is none,
+  // told once the answer is in.
   void start(const SessionFacts& facts);
   // Xlib may hold events that no longer show on its connection.
   void dispatch();
   KeyPath path() const { return path_; }
-  std::size_t grabbed() const;
 
  private:
+  void choose();
   bool grab_x(const std::string& display);
   void on_changed(SourceState state, const std::string& what);
   void cannot(const std::string& why);

@@ -98,9 +98,13 @@ bool KeyService::run_once(int timeout_ms) {
       ready_extra.push_back(p.fd);
     }
   }
+  // By index, and each handler copied: a handler may watch another descriptor.
   for (int ready : ready_extra)
-    for (auto& [fd, fn] : extra_)
-      if (fd == ready) fn();
+    for (std::size_t i = 0; i < extra_.size(); ++i)
+      if (extra_[i].first == ready) {
+        auto on_readable = extra_[i].second;
+        on_readable();
+      }
   expire();
   return true;
 }

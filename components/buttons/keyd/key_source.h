@@ -9,6 +9,8 @@ namespace lumatap::buttons::keyd {
 
 // What a source can say about its keys besides presses.
 enum class SourceState {
+  Found,     // the source is there; whether it catches the keys follows
+  Absent,    // there is no such source in this session
   Catching,  // the keys reach the service
   Waiting,   // not for now (the portal went away); the source tries again by itself
   Refused,   // not at all: the desktop said no

@@ -61,9 +61,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 
-  lumatap::buttons::keyd::KeyService service(
-      lumatap::buttons::keyd::launch_target, [](int id) { return lumatap::buttons::effective_setting(id).path; });
+  lumatap::buttons::keyd::KeyService service(lumatap::buttons::keyd::launch_target, [](int id) {
+    return lumatap::buttons::effective_setting(id).path;
+  });
   if (!service.listen(path)) return 0;  // another service runs
+  // Ready for clients: one that started us may connect now. The keys are
+  // caught a moment later ("keys: ..."), once the way to catch them is known.
+  std::printf("lumatap-keyd: listening on %s\n", path.c_str());
+  std::fflush(stdout);
   using namespace lumatap::buttons::keyd;
   SessionFacts facts = session_facts();
   // The service lives as long as its display: a connection of its own, with
@@ -89,9 +94,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       });
   keys.start(facts);
-  // Ready: a client that started us may connect now.
-  std::printf("lumatap-keyd: listening on %s, %zu keys grabbed\n", path.c_str(), keys.grabbed());
-  std::fflush(stdout);
   while (!stop_requested && !(display && display->lost())) {
     service.run_once(500);
     keys.dispatch();

@@ -70,8 +70,51 @@ struct PortalShortcuts::Conversation {
     unsigned generation;
   };
 
+  std::string address;
+  // Ends a probe under way when the service stops.
+  GCancellable* cancel = g_cancellable_new();
+
   void run() {
     g_main_context_push_thread_default(context);
+    std::string why;
+    if (connect(why)) {
+      post(SourceState::Found, "the desktop offers the global-shortcuts portal");
+      converse();
+    } else {
+      post(SourceState::Absent, why);
+    }
+    g_main_context_pop_thread_default(context);
+  }
+
+  bool connect(std::string& why) {
+    if (address.empty()) {
+      why = "no session bus";
+      return false;
+    }
+    GError* error = nullptr;
+    bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancel, &error);
+    if (!bus) {
+      why = "the session bus cannot be reached: " + message_of(error);
+      return false;
+    }
+    // Asking for the interface's version also starts a portal that waits to be activated.
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", kShortcuts, "version"), G_VARIANT_TYPE("(v)"),
+                                    G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, cancel, &error);
+    if (!reply) {
+      why = "no global-shortcuts portal on the session bus: " + message_of(error);
+      return false;
+    }
+    g_variant_unref(reply);
+    return true;
+  }
+
+  void converse() {
     activated =
         g_dbus_connection_signal_subscribe(bus, kPortal, kShortcuts, "Activated", kPortalPath, nullptr,
                                            G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr);
@@ -85,7 +128,6 @@ struct PortalShortcuts::Conversation {
     // Whatever the bus still owes us is dispatched before the context goes.
     while (g_main_context_iteration(context, FALSE)) {
     }
-    g_main_context_pop_thread_default(context);
   }
 
   void post(SourceState state, std::string what) {
@@ -350,45 +392,14 @@ std::string session_bus_address() {
   return out;
 }
 
-std::unique_ptr<PortalShortcuts> PortalShortcuts::open(std::vector<Shortcut> shortcuts, std::string& why) {
-  std::string address = session_bus_address();
-  if (address.empty()) {
-    why = "no session bus";
-    return nullptr;
-  }
-  GError* error = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (!bus) {
-    why = "the session bus cannot be reached: " + message_of(error);
-    return nullptr;
-  }
-  // Asking for the interface's version also starts a portal that waits to be activated.
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-                                  g_variant_new("(ss)", kShortcuts, "version"), G_VARIANT_TYPE("(v)"),
-                                  G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, nullptr, &error);
-  if (!reply) {
-    why = "no global-shortcuts portal on the session bus: " + message_of(error);
-    g_object_unref(bus);
-    return nullptr;
-  }
-  g_variant_unref(reply);
-
+std::unique_ptr<PortalShortcuts> PortalShortcuts::open(std::vector<Shortcut> shortcuts) {
   std::unique_ptr<PortalShortcuts> p(new PortalShortcuts);
-  if (::pipe2(p->wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    why = "no pipe for the portal's events";
-    g_object_unref(bus);
-    return nullptr;
-  }
+  if (::pipe2(p->wake_, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
   p->conversation_ = std::make_unique<Conversation>();
   Conversation& c = *p->conversation_;
   c.owner = p.get();
   c.shortcuts = std::move(shortcuts);
-  c.bus = bus;
+  c.address = session_bus_address();
   c.context = g_main_context_new();
   c.loop = g_main_loop_new(c.context, FALSE);
   p->thread_ = std::thread([&c] { c.run(); });
@@ -409,9 +420,13 @@ PortalShortcuts::~PortalShortcuts() {
         c.loop, nullptr);
     g_source_attach(quit, c.context);
     g_source_unref(quit);
+    g_cancellable_cancel(c.cancel);
     thread_.join();
-    g_dbus_connection_close_sync(c.bus, nullptr, nullptr);
-    g_object_unref(c.bus);
+    g_object_unref(c.cancel);
+    if (c.bus) {
+      g_dbus_connection_close_sync(c.bus, nullptr, nullptr);
+      g_object_unref(c.bus);
+    }
     g_main_loop_unref(c.loop);
     g_main_context_unref(c.context);
   }

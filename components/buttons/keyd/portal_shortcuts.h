@@ -23,10 +23,12 @@ struct Shortcut {
 
 class PortalShortcuts : public KeySource {
  public:
-  // Connects to the session bus and asks whether the desktop offers the
-  // portal; null, with why in words, when there is no bus or no portal.
-  // Then binds the shortcuts, and binds them again whenever the portal returns.
-  static std::unique_ptr<PortalShortcuts> open(std::vector<Shortcut> shortcuts, std::string& why);
+  // On its own thread, connects to the session bus and asks whether the
+  // desktop offers the portal, which may take seconds when the bus has to
+  // start it: the answer comes as Found or Absent (with why in words). Then
+  // binds the shortcuts, and binds them again whenever the portal returns.
+  // Null when not even that thread can be had.
+  static std::unique_ptr<PortalShortcuts> open(std::vector<Shortcut> shortcuts);
   ~PortalShortcuts() override;
   PortalShortcuts(const PortalShortcuts&) = delete;
   PortalShortcuts& operator=(const PortalShortcuts&) = delete;

@@ -101,9 +101,10 @@ class KeyServiceTest : public ::testing::Test {
     return line;
   }
   std::string press(int id) { return answer(ask(id)); }
-  // The advisor at fd is handed the press and takes it.
+  // The advisor at fd is handed the press (perhaps after another's answer
+  // time) and takes it.
   static void take(int fd, int id) {
-    EXPECT_EQ(read_line(fd), "PRESSED " + std::to_string(id));
+    EXPECT_EQ(read_line(fd, 5000), "PRESSED " + std::to_string(id));
     send(fd, "TAKEN " + std::to_string(id) + "\n");
   }
   std::vector<std::string> launched() {

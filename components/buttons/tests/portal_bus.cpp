@@ -43,15 +43,19 @@ std::string bin_dir() {
 
 }  // namespace
 
-PortalBus::PortalBus(const std::string& dir, bool portal, std::vector<std::string> backend_args) : dir_(dir) {
+PortalBus::PortalBus(const std::string& dir, Portal portal, std::vector<std::string> backend_args)
+    : dir_(dir) {
   fs::create_directories(dir_ + "/portals");
   std::string socket = dir_ + "/bus";
   // The portal is the only service the bus starts on demand, as a desktop's
   // bus does; nothing else is there but what we start.
-  std::string services = portal ? "<servicedir>" + dir_ + "/services</servicedir>" : "";
+  std::string services = portal != Portal::None ? "<servicedir>" + dir_ + "/services</servicedir>" : "";
   fs::create_directories(dir_ + "/services");
+  std::string exec = std::string(kFrontend) + " --verbose";
+  if (portal == Portal::Slow)
+    exec = "/bin/sh -c \"sleep " + std::to_string(kSlowStart.count()) + "; exec " + exec + "\"";
   std::ofstream(dir_ + "/services/portal.service")
-      << "[D-BUS Service]\nName=" << kPortalName << "\nExec=" << kFrontend << " --verbose\n";
+      << "[D-BUS Service]\nName=" << kPortalName << "\nExec=" << exec << "\n";
   std::ofstream(dir_ + "/bus.conf")
       << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -93,13 +97,13 @@ PortalBus::PortalBus(const std::string& dir, bool portal, std::vector<std::strin
     address_.clear();
     return;
   }
-  if (!portal) return;
+  if (portal == Portal::None) return;
   if (::access(kFrontend, X_OK) != 0) {
     error_ = std::string(kFrontend) + " is not installed (Debian package xdg-desktop-portal)";
     address_.clear();
     return;
   }
-  if (!start_portal()) {
+  if (portal == Portal::Running && !start_portal()) {
     error_ = "the portal did not start: " + logs();
     address_.clear();
   }
@@ -155,6 +159,8 @@ bool PortalBus::wait_name(const char* name, bool owned, std::chrono::millisecond
   } while (std::chrono::steady_clock::now() < until);
   return false;
 }
+
+bool PortalBus::portal_on_bus() { return wait_name(kPortalName, true, 0ms); }
 
 bool PortalBus::stop_portal() {
   end(portal_);

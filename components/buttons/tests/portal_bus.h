@@ -11,11 +11,17 @@ namespace lumatap::buttons::test {
 
 class PortalBus {
  public:
+  enum class Portal {
+    Running,  // started here and, once gone, by the bus when someone asks for it
+    Slow,     // started only by the bus when someone asks for it, seconds later
+    None,     // not on this desktop
+  };
   // In folder dir (kept short: the bus socket lives there). The test
-  // desktop's notification server and its shortcuts backend are always
-  // there; with portal false, the portal frontend is not. The frontend is
-  // started here and, once gone, by the bus when someone asks for it.
-  PortalBus(const std::string& dir, bool portal = true, std::vector<std::string> backend_args = {});
+  // desktop's notification server and its shortcuts backend are always there.
+  PortalBus(const std::string& dir, Portal portal = Portal::Running,
+            std::vector<std::string> backend_args = {});
+  // How long the Slow portal takes to start.
+  static constexpr std::chrono::seconds kSlowStart{5};
   ~PortalBus();
   PortalBus(const PortalBus&) = delete;
   PortalBus& operator=(const PortalBus&) = delete;
@@ -24,6 +30,8 @@ class PortalBus {
   const std::string& address() const { return address_; }
   const std::string& error() const { return error_; }
 
+  // Whether the portal frontend has its name on the bus now.
+  bool portal_on_bus();
   // The portal frontend going away and coming back, as a desktop's restart does.
   bool stop_portal();
   bool start_portal();

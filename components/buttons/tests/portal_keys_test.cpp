@@ -95,17 +95,32 @@ class Keyd {
   bool launched(const std::string& target) const {
     return eventually([&] { return read_file(shell_log()).find(target) != std::string::npos; });
   }
-  // A page's advisor holding the button: the presses come to it.
-  int steal(int id) {
+  // A connection to the service with line sent, or -1.
+  int request(const std::string& line) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (!eventually([&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; }))
+    if (!eventually([&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; }) ||
+        ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      ::close(fd);
       return -1;
-    std::string line = "STEAL " + std::to_string(id) + " " + std::string(kStealIdentifier) + "\n";
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return -1;
-    return read_line(fd) == "STOLEN " + std::to_string(id) ? fd : -1;
+    }
+    return fd;
+  }
+  // A page's advisor holding the button: the presses come to it.
+  int steal(int id) {
+    int fd = request("STEAL " + std::to_string(id) + " " + std::string(kStealIdentifier) + "\n");
+    if (fd >= 0 && read_line(fd) == "STOLEN " + std::to_string(id)) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  // What became of a press the press tool would send.
+  std::string press(int id) {
+    int fd = request("PRESS " + std::to_string(id) + "\n");
+    std::string answer = fd >= 0 ? read_line(fd) : "";
+    if (fd >= 0) ::close(fd);
+    return answer;
   }
   // The advisor at fd is handed a press of the button and takes it.
   static bool take(int fd, int id) {
@@ -186,6 +201,26 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
   EXPECT_EQ(shell.find(start), shell.rfind(start)) << "started twice: " << shell;
 }
 
+// A portal the bus has to start may take seconds to answer: the service's
+// clients are served meanwhile, and the keys are bound once it is there.
+TEST_F(PortalKeys, ClientsAreServedWhileTheBusStartsASlowPortal) {
+  PortalBus desktop(folder("d"), PortalBus::Portal::Slow);
+  ASSERT_FALSE(desktop.address().empty()) << desktop.error();
+  Keyd keyd(folder("k"), desktop.address());
+  ASSERT_TRUE(keyd.logged("listening on")) << read_file(keyd.log());
+  EXPECT_EQ(keyd.press(204), "DONE 204 launched") << read_file(keyd.log());
+  int advisor = keyd.steal(203);
+  EXPECT_GE(advisor, 0) << read_file(keyd.log());
+  // Both answered while the portal was still on its way.
+  EXPECT_FALSE(desktop.portal_on_bus()) << "answered only after the portal had started";
+  ASSERT_TRUE(desktop.wait_bound("mail", PortalBus::kSlowStart + 20s))
+      << read_file(keyd.log()) << desktop.logs();
+  EXPECT_TRUE(keyd.logged("keys: global-shortcuts portal: Wayland session")) << read_file(keyd.log());
+  EXPECT_EQ(desktop.activate("mail"), 1);
+  EXPECT_TRUE(Keyd::take(advisor, 203));
+  ::close(advisor);
+}
+
 // The key table is the machine's configuration: a key name that is not
 // UTF-8 (no keysym is) loses its trigger, not the binding.
 TEST_F(PortalKeys, AKeyNameThatIsNoKeysymLeavesTheTriggerToTheDesktop) {
@@ -256,32 +291,32 @@ TEST_F(PortalKeys, WhenTheDesktopEndsTheSessionTheUserIsTold) {
 TEST_F(PortalKeys, WithoutAWayToCatchTheKeysTheUserIsTold) {
   struct Case {
     const char* name;
-    bool portal;
+    PortalBus::Portal portal;
     std::vector<std::string> backend;
     bool wayland;
     const char* logged;
     const char* told;
   } cases[] = {
       {"bind refused",
-       true,
+       PortalBus::Portal::Running,
        {"--bind-answer", "2"},
        true,
        "portal: the desktop refused the buttons' shortcuts",
        "the desktop refused the buttons' shortcuts (answer 2)"},
       {"bind declined",
-       true,
+       PortalBus::Portal::Running,
        {"--bind-answer", "1"},
        true,
        "portal: the buttons' shortcuts were declined",
        "the buttons' shortcuts were declined on the desktop"},
       {"no portal on Wayland",
-       false,
+       PortalBus::Portal::None,
        {},
        true,
        "keys: none: this Wayland session's desktop offers no",
        "this Wayland session's desktop offers no global-shortcuts portal"},
       {"no portal, no display",
-       false,
+       PortalBus::Portal::None,
        {},
        false,
        "keys: none: there is no display",
@@ -324,7 +359,7 @@ TEST_F(PortalKeys, AnX11DesktopsPortalComesFirstAndItsNoFallsBackToGrabs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string at = folder("x" + std::to_string(n++));
-    PortalBus desktop(at + "d", true, c.backend);
+    PortalBus desktop(at + "d", PortalBus::Portal::Running, c.backend);
     ASSERT_FALSE(desktop.address().empty()) << desktop.error();
     Keyd keyd(at + "k", desktop.address(), false, display.name());
     EXPECT_TRUE(keyd.logged(c.logged)) << read_file(keyd.log()) << desktop.logs();
