@@ -14,12 +14,16 @@ std::vector<Shortcut> button_shortcuts(const std::vector<KeyBinding>& table,
     s.name = b.name;
     s.description = title(b.id);
     if (s.description.empty()) s.description = b.name;
-    for (const KeyBinding& k : table)
-      if (k.id == b.id) {
-        s.trigger = k.keysym;
-        break;
-      }
-    out.push_back(std::move(s));
+    int keys = 0;
+    for (const KeyBinding& k : table) {
+      if (k.id != b.id) continue;
+      Shortcut key = s;
+      // Numbered, not named by the key: a shortcut id must be UTF-8, a key name need not be.
+      if (++keys > 1) key.name += "-" + std::to_string(keys);
+      key.trigger = k.keysym;
+      out.push_back(std::move(key));
+    }
+    if (keys == 0) out.push_back(std::move(s));  // the desktop lets the user pick a key
   }
   return out;
 }

@@ -15,7 +15,11 @@
 
 namespace lumatap::buttons::keyd {
 
-// One shortcut per button, its trigger the first key the table gives it.
+// A shortcut for each key of a button, all acting as the button: the portal's
+// preferred trigger is one key, and a button may have two (people). The
+// first keeps the button's name as its id ("people"), further ones are
+// numbered ("people-2"); a button without a key gets one shortcut without a
+// trigger.
 std::vector<Shortcut> button_shortcuts(const std::vector<KeyBinding>& table,
                                        const std::function<std::string(int id)>& title);
 

@@ -16,7 +16,7 @@ namespace lumatap::buttons::keyd {
 
 struct Shortcut {
   int id = 0;
-  std::string name;         // the shortcut's id towards the desktop ("mail")
+  std::string name;         // the shortcut's id towards the desktop ("mail", "people-2")
   std::string description;  // the button's title
   std::string trigger;      // the preferred trigger, a keysym ("XF86Mail"); may be empty
 };

@@ -36,23 +36,25 @@ TEST(KeyPath, TheSessionDecidesTheWay) {
   }
 }
 
-TEST(KeyPath, EachButtonAsksForItsFirstKeyWithItsTitle) {
+TEST(KeyPath, EachKeyOfAButtonIsAShortcutWithTheButtonsTitle) {
   std::vector<KeyBinding> table = {{"XF86Messenger", 205}, {"XF86Community", 205}, {"XF86Mail", 203}};
-  auto shortcuts = button_shortcuts(table, [](int id) { return id == 203 ? std::string("Web Mail") : ""; });
-  ASSERT_EQ(shortcuts.size(), 10u);
+  auto shortcuts = button_shortcuts(table, [](int id) { return id == 205 ? std::string("People") : ""; });
+  ASSERT_EQ(shortcuts.size(), 11u);  // ten buttons, one with two keys
   struct Case {
-    int id;
     const char* name;
+    int id;
     const char* description;
     const char* trigger;
-  } cases[] = {{203, "mail", "Web Mail", "XF86Mail"},
-               {205, "people", "people", "XF86Messenger"},
-               {201, "launch", "launch", ""}};  // no key in the table: the desktop picks one
+  } cases[] = {{"mail", 203, "mail", "XF86Mail"},
+               {"people", 205, "People", "XF86Messenger"},
+               {"people-2", 205, "People", "XF86Community"},
+               {"launch", 201, "launch", ""}};  // no key in the table: the desktop picks one
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto it =
-        std::find_if(shortcuts.begin(), shortcuts.end(), [&](const Shortcut& s) { return s.id == c.id; });
-    ASSERT_NE(it, shortcuts.end()) << c.id;
-    EXPECT_EQ(it->name, c.name);
+        std::find_if(shortcuts.begin(), shortcuts.end(), [&](const Shortcut& s) { return s.name == c.name; });
+    ASSERT_NE(it, shortcuts.end());
+    EXPECT_EQ(it->id, c.id);
     EXPECT_EQ(it->description, c.description);
     EXPECT_EQ(it->trigger, c.trigger);
   }

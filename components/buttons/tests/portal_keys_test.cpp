@@ -164,12 +164,12 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
   Keyd keyd(folder("k"), desktop.address());
   ASSERT_TRUE(desktop.wait_bound("mail", 20s)) << read_file(keyd.log()) << desktop.logs();
   EXPECT_TRUE(keyd.logged("keys: global-shortcuts portal: Wayland session")) << read_file(keyd.log());
-  EXPECT_TRUE(keyd.logged("10 of 10 shortcuts bound")) << read_file(keyd.log());
+  EXPECT_TRUE(keyd.logged("11 of 11 shortcuts bound")) << read_file(keyd.log());
   EXPECT_TRUE(keyd.logged("0 keys grabbed")) << read_file(keyd.log());
 
   std::map<std::string, std::pair<std::string, std::string>> bound;
   for (const auto& b : desktop.bound()) bound[b.id] = {b.description, b.trigger};
-  EXPECT_EQ(bound.size(), 10u);
+  EXPECT_EQ(bound.size(), 11u);  // people has two keys
   struct Case {
     const char* id;
     const char* description;
@@ -177,7 +177,8 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
   } cases[] = {{"mail", "Ketrel Web Mail", "XF86Mail"},
                {"search", "Search", "XF86Search"},
                {"fav", "Caf\xc3\xa9 list", "XF86Favorites"},  // as UTF-8
-               {"people", "people", "XF86Community"},         // no title: its name; the first of its two keys
+               {"people", "people", "XF86Community"},         // no title: its name
+               {"people-2", "people", "XF86Messenger"},       // its second key, the same button
                {"print", "print", "Print"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -193,6 +194,12 @@ TEST_F(PortalKeys, EachButtonIsBoundWithItsKeyAndTitleAndItsActivationActs) {
   ASSERT_GE(advisor, 0) << read_file(keyd.log());
   EXPECT_EQ(desktop.activate("mail"), 1);
   EXPECT_TRUE(Keyd::take(advisor, 203));
+  // The second key of a button is that button too.
+  int people = keyd.steal(205);
+  ASSERT_GE(people, 0) << read_file(keyd.log());
+  EXPECT_EQ(desktop.activate("people-2"), 1);
+  EXPECT_TRUE(Keyd::take(people, 205));
+  ::close(people);
   // A shortcut the service never bound is not a press.
   EXPECT_EQ(desktop.activate("no-such-button"), 0);
   ::close(advisor);
@@ -278,7 +285,7 @@ TEST_F(PortalKeys, WhenTheDesktopEndsTheSessionTheUserIsTold) {
   ASSERT_FALSE(desktop.address().empty()) << desktop.error();
   Keyd keyd(folder("k"), desktop.address());
   ASSERT_TRUE(desktop.wait_bound("mail", 20s)) << read_file(keyd.log()) << desktop.logs();
-  ASSERT_TRUE(keyd.logged("10 of 10 shortcuts bound")) << read_file(keyd.log());
+  ASSERT_TRUE(keyd.logged("11 of 11 shortcuts bound")) << read_file(keyd.log());
   ASSERT_TRUE(desktop.end_sessions());
   EXPECT_TRUE(keyd.logged("portal: the desktop ended the buttons' shortcuts session"))
       << read_file(keyd.log()) << desktop.logs();
