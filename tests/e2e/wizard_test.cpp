@@ -1,6 +1,7 @@
 // The user's journeys through Brisklet's pages, each ending in what the button
 // configuration object now holds: the registry of the installation.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <thread>
 
@@ -73,6 +74,23 @@ TEST_F(Wizard, PhysicalMailKeyLaunchesItsTargetOrSelectsTheKey) {
   ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
   EXPECT_TRUE(WaitFor(kSelected, "mail")) << Logs();
   WaitFor(Value("buttonTitle"), "Ketrel Web Mail");
+}
+
+// Brisklet's panel holds the key but its program no longer reads (stopped
+// here, as one on its way out or hung is): the physical press is not lost,
+// the button's target starts.
+TEST_F(Wizard, APhysicalPressBriskletCanNoLongerTakeStartsTheTarget) {
+  Start();
+  WaitFor(kSelected, "rocket");
+  ASSERT_EQ(::kill(brisklet_pid_, SIGSTOP), 0);
+  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
+  bool launched = false;
+  for (int i = 0; i < 100 && !launched; ++i) {
+    launched = ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
+    if (!launched) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(::kill(brisklet_pid_, SIGCONT), 0);
+  EXPECT_TRUE(launched) << Logs();
 }
 
 // What a button object holds is shown as text, never read as markup.
