@@ -5,9 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
+
+#include "process.h"
+#include "temp_dir.h"
 
 namespace lumatap::test {
 
@@ -52,8 +57,18 @@ XvfbDisplay::~XvfbDisplay() {
 }
 
 bool XvfbDisplay::screenshot(const std::string& png_path) const {
-  std::string cmd = "DISPLAY=" + name_ + " import -window root '" + png_path + "' 2>/dev/null";
-  return std::system(cmd.c_str()) == 0;
+  // The last paint may still be on its way: take the picture once two in a
+  // row are the same, or the last one when the screen keeps changing (a
+  // blinking caret), so the wait stays bounded.
+  std::string last;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    if (run({"import", "-display", name_, "-window", "root", png_path}).exit_code != 0) return false;
+    std::string now = read_file(png_path);
+    if (now == last || std::chrono::steady_clock::now() > end) return true;
+    last = std::move(now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::string artifacts_dir() {

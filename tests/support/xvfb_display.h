@@ -14,7 +14,8 @@ class XvfbDisplay {
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
   const std::string& name() const { return name_; }  // ":N"
-  // Writes a PNG of the whole screen (ImageMagick's import); true on success.
+  // Writes a PNG of the whole screen (ImageMagick's import) once it has
+  // stopped changing; true on success.
   bool screenshot(const std::string& png_path) const;
 
  private:

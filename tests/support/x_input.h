@@ -1,0 +1,20 @@
+// Real input on the private display, through XTest as xdotool sends it: what
+// a user does by hand reaches the program the way a keyboard or mouse would.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace lumatap::test {
+
+// Moves the pointer to a point of the screen and clicks the left button
+// `count` times (2: a double-click).
+void click_at(int x, int y, int count = 1);
+// Key names as xdotool takes them: "Return", "ctrl+c", "alt+F4".
+void press_keys(const std::vector<std::string>& keys);
+// Types text with a pause between keys, as a quick typist would.
+void type_text(const std::string& text, int delay_ms = 15);
+// Gives the window the keyboard focus and waits until the server reports it;
+// false when the window cannot take it.
+bool focus(const std::string& window);
+
+}  // namespace lumatap::test
