@@ -25,7 +25,7 @@ target_include_directories(brisklet_automation_journeys_test PRIVATE ${CMAKE_CUR
 add_dependencies(brisklet_automation_journeys_test
   brisklet reg automate vantrel buttons lumatap-keyd press lumatap_recommendations)
 
-# The program when its surroundings fail: a damaged hive, dying automation clients.
+# The program when its surroundings fail: a damaged hive.
 lumatap_test(brisklet_robustness_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/robustness_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/e2e/journey.cpp

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "journey.h"
+#include "process.h"
+#include "wait.h"
+#include "x_input.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -16,7 +19,7 @@ using namespace std::chrono_literals;
 using Desktop = Journey;
 
 std::string UserName() {
-  std::string name = capture("id -un");
+  std::string name = lumatap::test::run({"id", "-un"}).out;
   while (!name.empty() && name.back() == '\n') name.pop_back();
   const char* user = std::getenv("USER");
   return user && *user ? user : name;
@@ -24,12 +27,12 @@ std::string UserName() {
 
 // What the recorder wrote once it has finished a start; empty after the wait.
 std::string WaitForRecord(const fs::path& out) {
-  for (int i = 0; i < 100; ++i) {
-    std::string text = read_file(out);
-    if (text.find("--\n") != std::string::npos) return text;
-    std::this_thread::sleep_for(100ms);
-  }
-  return "";
+  std::string text;
+  EXPECT_TRUE(lumatap::test::wait_until("the recorder's record of a start", 10s, [&] {
+    text = read_file(out);
+    return text.find("--\n") != std::string::npos;
+  }));
+  return text;
 }
 
 // An application installed after the setup is in the Programs tree once
@@ -40,8 +43,8 @@ TEST_F(Desktop, BriskletsStartBringsTheProgramsInStep) {
   fs::path link = prefix_ / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Office/Late.lnk";
   ASSERT_FALSE(fs::exists(link));
   Start();
-  for (int i = 0; i < 100 && !fs::exists(link); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(fs::exists(link)) << ShellLog();
+  EXPECT_TRUE(lumatap::test::wait_until("the late application's shortcut", [&] { return fs::exists(link); }))
+      << ShellLog();
   EXPECT_NE(ShellLog().find("WinExec command="), std::string::npos) << ShellLog();
 }
 
@@ -76,7 +79,7 @@ TEST_F(Desktop, RecommendedProgramsAreTheDesktopsInItsLanguageAndTheKeyStartsThe
   // The key, as the X server sends it: the service starts the shortcut's
   // application with its Exec line's arguments, the file codes gone.
   fs::remove(recorder_out());
-  ASSERT_EQ(std::system("xdotool key XF86WWW"), 0);
+  lumatap::test::press_keys({"XF86WWW"});
   std::string record = WaitForRecord(recorder_out());
   EXPECT_NE(record.find("\narg=--notes\n--\n"), std::string::npos) << record << Logs();
 }
@@ -94,10 +97,10 @@ TEST_F(Desktop, FavoritesAreTheBrowsersBookmarksAndTheKeyOpensTheChosenOne) {
   ASSERT_TRUE(WaitFor(Rows(tree), "Chromium"));
   // Folders open with a real click and the Right key, as a user opens them.
   ClickElement(Row(tree, "Chromium"));
-  ASSERT_EQ(std::system("xdotool key --clearmodifiers Right"), 0);
+  lumatap::test::press_keys({"Right"});
   ASSERT_TRUE(WaitFor(Rows(tree), "Chromium|Bookmarks bar"));
   ClickElement(Row(tree, "Bookmarks bar"));
-  ASSERT_EQ(std::system("xdotool key --clearmodifiers Right"), 0);
+  lumatap::test::press_keys({"Right"});
   ASSERT_TRUE(WaitFor(Rows(tree), "Chromium|Bookmarks bar|News|Debian"));
   ClickElement(Row(tree, "Debian"));
   const std::string url = "C:\\users\\" + UserName() + "\\Favorites\\Chromium\\Bookmarks bar\\Debian.url";
@@ -113,13 +116,10 @@ TEST_F(Desktop, FavoritesAreTheBrowsersBookmarksAndTheKeyOpensTheChosenOne) {
   EXPECT_EQ(UserValue(203, "Path"), url);
 
   fs::remove(shell_log_);
-  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
-  bool opened = false;
-  for (int i = 0; i < 100 && !opened; ++i) {
-    opened = ShellLog().find("https://www.debian.org/") != std::string::npos;
-    if (!opened) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(opened) << Logs();
+  lumatap::test::press_keys({"XF86Mail"});
+  EXPECT_TRUE(lumatap::test::wait_until("the bookmark opened", 10s, [&] {
+    return ShellLog().find("https://www.debian.org/") != std::string::npos;
+  })) << Logs();
   EXPECT_NE(ShellLog().find("file=" + json_quote(url)), std::string::npos) << ShellLog();
 }
 

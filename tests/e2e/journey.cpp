@@ -1,114 +1,59 @@
 #include "journey.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "programs.h"
+#include "wait.h"
+#include "x_input.h"
+#include "x_windows.h"
 
 namespace lumatap::e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-namespace {
-
-bool alive(int pid) {
-  if (pid <= 0) return false;
-  // A zombie counts as ended: its parent, not we, reaps it.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-}  // namespace
-
-std::string capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace t = lumatap::test;
 
 void Journey::SetUp() {
-  const char* b = std::getenv("LUMATAP_BINARY_DIR");
-  const char* s = std::getenv("LUMATAP_SOURCE_DIR");
-  ASSERT_TRUE(b && s);
-  build_ = b;
-  source_ = s;
+  build_ = t::build_dir();
+  dir_ = install_.dir();
+  prefix_ = install_.prefix();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // Short: socket paths below it have a length limit.
-  std::string tmpl = (fs::temp_directory_path() / "e2e-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  dir_ = tmpl;
-  std::ofstream(dir_ / "journey.txt") << info->test_suite_name() << "." << info->name() << "\n";
-  prefix_ = dir_ / "prefix";
+  t::write_file(dir_ / "journey.txt", std::string(info->test_suite_name()) + "." + info->name() + "\n");
   runtime_ = dir_ / "runtime";
   fs::create_directory(runtime_);
-  ::chmod(runtime_.c_str(), 0700);
+  fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
   shell_log_ = dir_ / "shell.log";
 
-  Env("LUMATAP_PREFIX", prefix_.string());
+  install_.use_in_this_process();
   Env("LUMATAP_BUILD_DIR", build_.string());
-  Env("LUMATAP_SETUP_PRIVATE_HOME", "1");
   // Sockets of the key service and of the bridge stay with this journey.
   Env("XDG_RUNTIME_DIR", runtime_.string());
   Env("LUMATAP_SHELL_LOG", shell_log_.string());
   Env("LUMATAP_MESSAGEBOX_LOG", (dir_ / "messageboxes.log").string());
   if (!std::getenv("LANG")) Env("LANG", "C.UTF-8");
   MakeDesktop();
-  std::string setup = quote((source_ / "tools/setup-prefix").string()) + " >" +
-                      quote((dir_ / "setup.log").string()) + " 2>&1";
-  ASSERT_EQ(std::system(setup.c_str()), 0) << read_file(dir_ / "setup.log");
+  ASSERT_TRUE(install_.setup());
 
-  display_ = std::make_unique<lumatap::test::XvfbDisplay>();
+  display_ = std::make_unique<t::XvfbDisplay>();
 
   // The key service as tools/run starts it, but as our child, so it ends with us.
-  fs::path keyd = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-keyd";
-  keyd_pid_ = ::fork();
-  if (keyd_pid_ == 0) {
-    int log = ::open((dir_ / "keyd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (log >= 0) {
-      ::dup2(log, 1);
-      ::dup2(log, 2);
-    }
-    for (const auto& [name, value] : keyd_env_)
-      value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  std::vector<std::string> keyd_env;
+  for (const auto& [name, value] : keyd_env_) keyd_env.push_back(value.empty() ? name : name + "=" + value);
+  keyd_ = t::start({(install_.support_folder() / "lumatap-keyd").string()},
+                   {.env = keyd_env, .log = dir_ / "keyd.log"});
   // One service per display: its socket is named by the display (":3" is "x3").
   fs::path socket = runtime_ / ("lumatap/buttons-keyd-x" + display_->name().substr(1) + ".socket");
-  for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(fs::exists(socket)) << read_file(dir_ / "keyd.log");
+  ASSERT_TRUE(t::wait_until("the key service's socket", [&] { return fs::exists(socket); }))
+      << read_file(dir_ / "keyd.log");
   // The socket comes before the keys are caught; a key pressed in between is not caught.
-  for (int i = 0; i < 400 && read_file(dir_ / "keyd.log").find("keys: ") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  ASSERT_NE(read_file(dir_ / "keyd.log").find("keys: "), std::string::npos) << read_file(dir_ / "keyd.log");
+  ASSERT_TRUE(t::wait_until("the key service catching keys", [&] {
+    return read_file(dir_ / "keyd.log").find("keys: ") != std::string::npos;
+  })) << read_file(dir_ / "keyd.log");
 }
 
 void Journey::MakeDesktop() {
@@ -136,64 +81,36 @@ void Journey::MakeDesktop() {
 }
 
 void Journey::Mirror() {
-  fs::path mirror = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/lumatap-mirror";
-  ASSERT_EQ(
-      std::system((quote(mirror.string()) + " >>" + quote((dir_ / "setup.log").string()) + " 2>&1").c_str()),
-      0)
-      << read_file(dir_ / "setup.log");
+  t::Output o = t::run({(install_.support_folder() / "lumatap-mirror").string()});
+  ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
 }
 
 void Journey::TearDown() {
-  if (alive(brisklet_pid_)) ::kill(brisklet_pid_, SIGTERM);
+  if (t::alive(brisklet_pid_)) t::kill_process(brisklet_pid_);
   driver_.reset();
-  if (keyd_pid_ > 0) {
-    ::kill(keyd_pid_, SIGTERM);
-    ::waitpid(keyd_pid_, nullptr, 0);
-  }
+  keyd_.terminate();
+  EXPECT_TRUE(keyd_.ends(10s));
   display_.reset();
-  if (!HasFailure()) {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  } else {
+  if (HasFailure()) {
+    install_.keep();
     std::printf("journey files kept in %s\n", dir_.c_str());
   }
 }
 
 void Journey::Env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
 
-std::string Journey::Reg(const std::string& arguments) {
-  return capture(quote((build_ / "bin/reg").string()) + " " + arguments);
-}
-
-std::string Journey::UserValue(int button, const char* name) {
-  std::string out =
-      Reg("query " +
-          quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(button)) +
-          " /v " + quote(name));
-  // "    NAME    REG_SZ    DATA"
-  size_t at = out.find("REG_SZ    ");
-  if (at == std::string::npos) return "";
-  std::string value = out.substr(at + 10);
-  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-  return value;
-}
-
-void Journey::SetMachineType(const std::string& type) {
-  Reg("add " + quote("HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Brisklet\\Configure") +
-      " /v 'Machine Type' /t REG_SZ /d " + quote(type) + " /f");
-}
+std::string Journey::Reg(const std::vector<std::string>& arguments) { return install_.reg(arguments).out; }
 
 void Journey::Start() {
   driver_ = std::make_unique<WebDriver>((dir_ / "driver.log").string());
   std::string error;
   ASSERT_TRUE(driver_->new_session((build_ / "bin/brisklet.exe").string(), error)) << error << Logs();
-  std::string children =
-      capture("ps -o pid=,comm= --ppid " + std::to_string(driver_->driver_pid()) + " | grep brisklet.exe");
-  brisklet_pid_ = std::atoi(children.c_str());
-  ASSERT_GT(brisklet_pid_, 0) << children;
+  // The driver's Brisklet: the one of this installation.
+  std::vector<int> servers = t::find_processes("brisklet.exe", install_.prefix_entry());
+  ASSERT_EQ(servers.size(), 1u) << Logs();
+  brisklet_pid_ = servers.front();
   // The frames exist once the shell has written them.
-  for (int i = 0; i < 200 && !driver_->frame(1); ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(driver_->frame(1)) << driver_->last_answer();
+  ASSERT_TRUE(t::wait_until("the lower frame", [&] { return driver_->frame(1); })) << driver_->last_answer();
   // The shell presses the initial button once both frames have loaded.
   ASSERT_TRUE(WaitFor("top.buttonPanel.fLoaded && top.buttonPanel.lastclickedbutton != null", "true"))
       << Logs();
@@ -202,19 +119,14 @@ void Journey::Start() {
 void Journey::Stop() {
   driver_.reset();
   // Ending the session leaves the program running; end it as the user's logout would.
-  if (alive(brisklet_pid_)) ::kill(brisklet_pid_, SIGTERM);
+  if (t::alive(brisklet_pid_)) ::kill(brisklet_pid_, SIGTERM);
   EXPECT_TRUE(BriskletEnds(std::chrono::seconds(15)));
 }
 
-bool Journey::BriskletRunning() const { return alive(brisklet_pid_); }
+bool Journey::BriskletRunning() const { return t::alive(brisklet_pid_); }
 
 bool Journey::BriskletEnds(std::chrono::seconds within) const {
-  auto end = std::chrono::steady_clock::now() + within;
-  while (alive(brisklet_pid_)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
+  return t::ends(brisklet_pid_, within);
 }
 
 bool Journey::WaitFor(const std::string& expression, const std::string& wanted, std::chrono::seconds within) {
@@ -275,22 +187,11 @@ void Journey::ClickAt(const std::string& where_script, int count) {
   std::string where = Lower(where_script);
   int x = 0, y = 0, client_height = 0;
   ASSERT_EQ(std::sscanf(where.c_str(), "%d %d %d", &x, &y, &client_height), 3) << where;
-  // By class: the caption is in the user's language. The first window is the main one.
-  std::string geometry =
-      capture("xdotool search --onlyvisible --classname '^brisklet\\.exe$' getwindowgeometry --shell");
-  int wx = -1, wy = -1, wh = -1, windows = 0;
-  std::istringstream lines(geometry);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("WINDOW=", 0) == 0 && ++windows > 1) break;
-    if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
-    if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
-    if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
-  }
-  ASSERT_GE(wh, client_height) << geometry;
-  int caption = wh - client_height;
-  std::system(("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + caption + y) +
-               " click --repeat " + std::to_string(count) + " --delay 60 1")
-                  .c_str());
+  // By class: the caption is in the user's language.
+  t::Geometry g = t::geometry(t::brisklet_window(brisklet_pid_));
+  ASSERT_GE(g.height, client_height) << "no main window to click in";
+  int caption = g.height - client_height;
+  t::click_at(g.x + x, g.y + caption + y, count);
 }
 
 void Journey::ClickPanelKey(const std::string& key) {
@@ -305,33 +206,32 @@ void Journey::ClickPanelKey(const std::string& key) {
 }
 
 void Journey::ClickPanel(const std::string& button) {
-  for (int i = 0; i < 50 && !driver_->frame(0); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(t::wait_until("the panel's frame", 5s, [&] { return driver_->frame(0); }));
   EXPECT_TRUE(driver_->click("#" + button)) << button << ": " << driver_->last_answer();
   ASSERT_TRUE(driver_->frame(1));
 }
 
 bool Journey::FocusBrisklet() {
-  std::string window = capture("xdotool search --onlyvisible --classname '^brisklet\\.exe$' | head -n1");
-  while (!window.empty() && window.back() == '\n') window.pop_back();
+  std::string window = t::brisklet_window(brisklet_pid_);
   if (window.empty()) return false;
-  std::string focused = capture("xdotool getwindowfocus");
-  while (!focused.empty() && focused.back() == '\n') focused.pop_back();
-  return focused == window || std::system(("xdotool windowfocus --sync " + window).c_str()) == 0;
+  return t::focused_window() == window || t::focus(window);
 }
 
 void Journey::Keys(const std::string& keys) {
   ASSERT_TRUE(FocusBrisklet()) << "no Brisklet window to type into";
-  ASSERT_EQ(std::system(("xdotool key --delay 40 " + keys).c_str()), 0) << keys;
+  std::vector<std::string> names;
+  std::istringstream in(keys);
+  for (std::string k; in >> k;) names.push_back(k);
+  t::press_keys(names, 40);
 }
 
 void Journey::TypeKeys(const std::string& text) {
   ASSERT_TRUE(FocusBrisklet()) << "no Brisklet window to type into";
-  ASSERT_EQ(std::system(("xdotool type --delay 40 " + quote(text)).c_str()), 0) << text;
+  t::type_text(text, 40);
 }
 
 std::string Journey::Press(int button) {
-  fs::path press = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/press";
-  std::string out = capture(quote(press.string()) + " " + std::to_string(button));
+  std::string out = t::run({(install_.support_folder() / "press").string(), std::to_string(button)}).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -344,7 +244,6 @@ int Journey::DimmedPanelButtons() {
 }
 
 void Journey::Screenshot(const std::string& name) {
-  std::this_thread::sleep_for(300ms);  // let the last paint reach the screen
   fs::path shot = fs::path(lumatap::test::artifacts_dir()) / ("e2e-" + name + ".png");
   EXPECT_TRUE(display_->screenshot(shot.string())) << shot;
 }

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "private_desktop.h"
+#include "installation.h"
+#include "process.h"
+#include "temp_dir.h"
 #include "webdriver.h"
 #include "xvfb_display.h"
 
@@ -36,11 +39,7 @@ inline std::string Rows(const std::string& tree) {
          "function (r) { return r.textContent; }).join('|')";
 }
 
-// Output of a shell command (stderr dropped).
-std::string capture(const std::string& command);
-std::string read_file(const std::filesystem::path& p);
-// A word for the shell, in single quotes.
-std::string quote(const std::string& s);
+using lumatap::test::read_file;
 
 class Journey : public ::testing::Test {
  protected:
@@ -58,10 +57,10 @@ class Journey : public ::testing::Test {
   // Sets the environment the programs will see (before Start).
   void Env(const char* name, const std::string& value);
   // The registry tool on the installation; its output.
-  std::string Reg(const std::string& arguments);
+  std::string Reg(const std::vector<std::string>& arguments);
   // A value of a button's user setting (HKCU), "" when there is none.
-  std::string UserValue(int button, const char* name);
-  void SetMachineType(const std::string& type);
+  std::string UserValue(int button, const char* name) { return install_.user_value(button, name); }
+  void SetMachineType(const std::string& type) { install_.set_machine_type(type); }
 
   // Starts brisklet.exe through the driver, waits for the initial button.
   void Start();
@@ -113,13 +112,14 @@ class Journey : public ::testing::Test {
   // Real clicks at a point of the lower frame, `where` giving "x y innerHeight".
   void ClickAt(const std::string& where, int count);
 
-  std::filesystem::path build_, source_, dir_, prefix_, runtime_, shell_log_;
+  lumatap::test::Installation install_;
+  std::filesystem::path build_, dir_, prefix_, runtime_, shell_log_;
   // What the key service alone sees (an empty value: unset), set before SetUp.
   // No session bus by default: a desktop portal of the machine's own session
   // would take the keys from the journey's display.
   std::vector<std::pair<std::string, std::string>> keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", ""}};
   std::unique_ptr<lumatap::test::PrivateDesktop> desktop_;
-  int keyd_pid_ = -1;
+  lumatap::test::Process keyd_;
   int brisklet_pid_ = -1;
 };
 

@@ -31,15 +31,16 @@ class KeyPress : public Journey {
     // One program that writes how it was started, under a Unix path and as a
     // program in a folder with a blank.
     program_ = dir_ / "app";
+    // The log is named by the environment, so the script holds no path that would need quoting.
     std::ofstream(program_) << "#!/bin/sh\n{ printf '%s' \"$0\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
-                               "printf '\\n'; } >>"
-                            << quote(started_.string()) << "\n";
+                               "printf '\\n'; } >>\"$KEY_PRESS_STARTED_LOG\"\n";
+    Env("KEY_PRESS_STARTED_LOG", started_.string());
     ::chmod(program_.c_str(), 0755);
     fs::create_directories(prefix_ / "drive_c/my tools");
     fs::copy_file(program_, prefix_ / "drive_c/my tools/app.exe");
     // Web addresses open with it too.
-    Reg("add " + quote("HKLM\\Software\\Classes\\http\\shell\\open\\command") + " /ve /d " +
-        quote(DosPath(program_) + " --url \"%1\"") + " /f");
+    Reg({"add", "HKLM\\Software\\Classes\\http\\shell\\open\\command", "/ve", "/d",
+         DosPath(program_) + " --url \"%1\"", "/f"});
   }
   void TearDown() override {
     Journey::TearDown();
@@ -52,9 +53,9 @@ class KeyPress : public Journey {
     return dos;
   }
   void SetTarget(int button, const std::string& title, const std::string& path) {
-    std::string key = quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(button));
-    Reg("add " + key + " /v Title /t REG_SZ /d " + quote(title) + " /f");
-    Reg("add " + key + " /v Path /t REG_SZ /d " + quote(path) + " /f");
+    std::string key = "HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(button);
+    Reg({"add", key, "/v", "Title", "/t", "REG_SZ", "/d", title, "/f"});
+    Reg({"add", key, "/v", "Path", "/t", "REG_SZ", "/d", path, "/f"});
   }
   // The lines the program wrote so far, waiting until there are count of them.
   std::vector<std::string> Started(size_t count) {

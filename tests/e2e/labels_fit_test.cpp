@@ -29,9 +29,9 @@ using LabelsFit = Journey;
 
 TEST_F(LabelsFit, EveryButtonLabelFitsInGermanItalianAndNorwegian) {
   // A setting of the user's own: the selection pane then shows all three of its buttons.
-  const std::string key = quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\501");
-  Reg("add " + key + " /v Title /t REG_SZ /d Mine /f");
-  Reg("add " + key + " /v Path /t REG_SZ /d " + quote("http://example.org/") + " /f");
+  const std::string key = "HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\501";
+  Reg({"add", key, "/v", "Title", "/t", "REG_SZ", "/d", "Mine", "/f"});
+  Reg({"add", key, "/v", "Path", "/t", "REG_SZ", "/d", "http://example.org/", "/f"});
   const char* pages[] = {"Selection.htm",   "ChooseNewSite.htm", "ChooseRecSite.htm", "ChooseFavorites.htm",
                          "TypeWebAddr.htm", "ChooseNewProg.htm", "ChooseRecProg.htm", "ChooseOwnProg.htm",
                          "ConfigAgain.htm", "Portal.htm"};

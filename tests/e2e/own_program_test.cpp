@@ -8,6 +8,11 @@
 #include <thread>
 
 #include "journey.h"
+#include "process.h"
+#include "programs.h"
+#include "wait.h"
+#include "x_input.h"
+#include "x_windows.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -32,27 +37,41 @@ class OwnProgram : public Journey {
     EXPECT_TRUE(WaitFor(Value("txtNameBox"), name));
     EXPECT_TRUE(WaitFor(Disabled("btnNext"), ok ? "false" : "true"));
   }
-  // Opens the file dialog with a real click and, once it is on screen, sends it keys.
-  void Browse(const std::string& keys) {
+  // Opens the file dialog with a real click and, once it is on screen with
+  // the keyboard focus, types into it (when text is given) and presses key.
+  void Browse(const std::string& text, const std::string& key) {
     size_t before = read_file(dialog_log_).size();
+    const std::string main = lumatap::test::brisklet_window(brisklet_pid_);
     ClickElement("document.getElementById('btnBrowse')");
     // The page waits in browse() now: no script until the dialog has gone.
-    for (int i = 0; i < 150 && read_file(dialog_log_).size() == before; ++i)
-      std::this_thread::sleep_for(100ms);
-    ASSERT_NE(read_file(dialog_log_).size(), before) << "no file dialog";
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(lumatap::test::wait_until("the file dialog logged", [&] { return read_file(dialog_log_).size() != before; }));
+    std::string dialog;
+    ASSERT_TRUE(lumatap::test::wait_until("the file dialog on the screen", [&] {
+      for (const std::string& w : lumatap::test::find_windows({.class_name = lumatap::test::kBriskletClass}))
+        if (w != main && lumatap::test::geometry(w).width > 100) dialog = w;
+      return !dialog.empty();
+    }));
+    // No window manager here: the test gives the new dialog the keyboard
+    // focus as one would (the chooser ignores keys until it has it).
+    ASSERT_TRUE(lumatap::test::focus(dialog));
     Screenshot("own-program-dialog");
-    ASSERT_EQ(std::system(("xdotool " + keys).c_str()), 0);
+    if (!text.empty()) lumatap::test::type_text(text);
+    // The chooser looks the typed folder up in the background and ignores
+    // Return until it has; nothing outside shows when, so the key is
+    // pressed again while the dialog stays, as a user would.
+    auto gone = [&] { return !lumatap::test::viewable(dialog); };
+    for (int i = 0; i < 5 && !gone(); ++i) {
+      lumatap::test::press_keys({key});
+      if (lumatap::test::wait_until("the file dialog gone", 3s, gone)) break;
+    }
+    EXPECT_TRUE(gone()) << "the file dialog stayed after five presses of " << key;
   }
 
   // Whether only the main window is left within a bound.
   bool DialogCloses() {
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (capture("xdotool search --onlyvisible --classname '^brisklet\\.exe$' | wc -l") != "1\n") {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(100ms);
-    }
-    return true;
+    return lumatap::test::wait_until("only the main window left", 10s, [] {
+      return lumatap::test::find_windows({.class_name = lumatap::test::kBriskletClass}).size() == 1;
+    });
   }
 
   fs::path dialog_log_;
@@ -96,14 +115,13 @@ TEST_F(OwnProgram, BrowseCancelledEmptiesTheBoxesAndAChosenFileIsStored) {
   Type("#txtNameBox", "Sums");
   ExpectBoxes("Z:\\usr\\bin\\bc", "Sums", true);
 
-  Browse("key --clearmodifiers Escape");
+  Browse("", "Escape");
   ExpectBoxes("", "", false);
   EXPECT_EQ(Lower("document.activeElement.id"), "txtNameBox");
 
   fs::path program = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/Vantrel.exe";
   ASSERT_TRUE(fs::exists(program));
-  Browse("type --delay 15 " + quote(program.string()) +
-         " && sleep 0.4 && xdotool key --clearmodifiers Return");
+  Browse(program.string(), "Return");
   const char dos[] = "C:\\Program Files\\Ketrel\\Lumatap Button Support\\Vantrel.exe";
   ExpectBoxes(dos, "Vantrel", true);
   EXPECT_EQ(Lower("document.activeElement.id"), "txtNameBox");
@@ -124,17 +142,19 @@ class OwnProgramNames : public OwnProgram, public ::testing::WithParamInterface<
     if (HasFatalFailure()) return;
     started_ = dir_ / "started.log";
     fs::path program = dir_ / "open-document";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >>" << quote(started_.string()) << "\n";
+    // Beside itself, so the script names no path that would need quoting.
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$(dirname \"$0\")/started.log\"\n";
     fs::permissions(program, fs::perms::owner_all);
-    Reg("add " + quote("HKLM\\Software\\Classes\\txtfile\\shell\\open\\command") + " /ve /d " +
-        quote("Z:" + program.string() + " \"%1\"") + " /f");
+    Reg({"add", "HKLM\\Software\\Classes\\txtfile\\shell\\open\\command", "/ve", "/d",
+         "Z:" + program.string() + " \"%1\"", "/f"});
   }
   fs::path started_;
 };
 
 TEST_P(OwnProgramNames, ADocumentNamedBeyondTheOldCodePageIsStoredAndStartedIntact) {
   const char* user = std::getenv("USER");
-  const std::string who = user && *user ? user : capture("id -un").substr(0, capture("id -un").size() - 1);
+  std::string id = lumatap::test::run({"id", "-un"}).out;
+  const std::string who = user && *user ? user : id.substr(0, id.find('\n'));
   const fs::path documents = prefix_ / "drive_c/users" / who / "Documents";
   const std::string names[] = {"\u65E5\u672C\u8A9E\u306E\u30E1\u30E2", "Caf\u00E9 cr\u00E8me"};
   for (const std::string& name : names) std::ofstream(documents / (name + ".txt")) << "text";
@@ -155,12 +175,12 @@ TEST_P(OwnProgramNames, ADocumentNamedBeyondTheOldCodePageIsStoredAndStartedInta
     driver_->click("#btnCancel");
     ASSERT_TRUE(BriskletEnds(std::chrono::seconds(15)));
     Stop();
-    ASSERT_EQ(std::system("xdotool key XF86WWW"), 0);
+    lumatap::test::press_keys({"XF86WWW"});
     std::string lines;
-    for (int i = 0; i < 100 && std::count(lines.begin(), lines.end(), '\n') <= static_cast<long>(started); ++i) {
-      std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(lumatap::test::wait_until("the document started", 10s, [&] {
       lines = read_file(started_);
-    }
+      return std::count(lines.begin(), lines.end(), '\n') > static_cast<long>(started);
+    }));
     ++started;
     EXPECT_NE(lines.find(name + ".txt\n"), std::string::npos) << lines << ShellLog() << Logs();
   }
@@ -182,17 +202,17 @@ TEST_F(OwnProgram, BrowseTakesATypedDrivePathOrLinuxPath) {
                                program.string()};
   for (const std::string& path : typed) {
     SCOPED_TRACE(path);
-    Browse("type --delay 15 " + quote(path) + " && xdotool key --clearmodifiers Return");
+    Browse(path, "Return");
     // A path the dialog refused leaves it open, and the page waiting for it.
     if (!DialogCloses()) {
       ADD_FAILURE() << "the file dialog refused " << path;
       Screenshot("typed-path-refused");
-      std::system("xdotool key --clearmodifiers Escape");
+      lumatap::test::press_keys({"Escape"});
       ASSERT_TRUE(DialogCloses());
       continue;
     }
     ExpectBoxes(dos, "Vantrel", true);
-    Browse("key --clearmodifiers Escape");  // cancelled: both boxes empty again
+    Browse("", "Escape");  // cancelled: both boxes empty again
     ExpectBoxes("", "", false);
   }
 }

@@ -54,9 +54,9 @@ TEST_F(UnsavedSetting, TheConfirmationPageSaysItCouldNotBeSavedAndTheOldSettingS
 }
 
 TEST_F(UnsavedSetting, ARestoreThatCannotBeSavedSaysSoAndTheUsersSettingStays) {
-  const std::string key = quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\204");
-  Reg("add " + key + " /v Title /t REG_SZ /d Mine /f");
-  Reg("add " + key + " /v Path /t REG_SZ /d " + quote("http://mine.example/") + " /f");
+  const std::string key = "HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\204";
+  Reg({"add", key, "/v", "Title", "/t", "REG_SZ", "/d", "Mine", "/f"});
+  Reg({"add", key, "/v", "Path", "/t", "REG_SZ", "/d", "http://mine.example/", "/f"});
   Start();
   ClickPanel("search");
   WaitFor(Value("buttonTitle"), "Mine");

@@ -111,9 +111,8 @@ TEST_F(Portal, OkStartsTheButtonsConfigurationProgramAndEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     if (c.programming_path)
-      Reg("add " +
-          quote("HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(c.id)) +
-          " /v ProgrammingPath /t REG_SZ /d " + quote(c.programming_path) + " /f");
+      Reg({"add", "HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(c.id),
+           "/v", "ProgrammingPath", "/t", "REG_SZ", "/d", c.programming_path, "/f"});
     std::filesystem::remove(shell_log_);
     Start();
     ClickPanel(c.button);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "journey.h"
+#include "wait.h"
+#include "x_input.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -30,6 +32,8 @@ TEST_F(Wizard, MailKeyGetsARecommendedWebsite) {
   ASSERT_TRUE(WaitForPage("ChooseNewSite.htm"));
   // Only the selected key answers while the wizard runs.
   EXPECT_EQ(Press(204), "stolen");
+  // Staying is about time: a wrong selection would follow the press within
+  // moments, so give it that long.
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(Lower(kSelected), "mail");
   Click("#btnNext");  // the recommended list is chosen at load
@@ -61,17 +65,14 @@ TEST_F(Wizard, MailKeyGetsARecommendedWebsite) {
 // key the service starts the button's target; with Brisklet up, the panel
 // takes the press and selects the key.
 TEST_F(Wizard, PhysicalMailKeyLaunchesItsTargetOrSelectsTheKey) {
-  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
-  bool launched = false;
-  for (int i = 0; i < 50 && !launched; ++i) {
-    launched = ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
-    if (!launched) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(launched) << Logs();
+  lumatap::test::press_keys({"XF86Mail"});
+  EXPECT_TRUE(lumatap::test::wait_until("the mail key's target started", [&] {
+    return ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
+  })) << Logs();
 
   Start();
   WaitFor(kSelected, "rocket");
-  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
+  lumatap::test::press_keys({"XF86Mail"});
   EXPECT_TRUE(WaitFor(kSelected, "mail")) << Logs();
   WaitFor(Value("buttonTitle"), "Ketrel Web Mail");
 }
@@ -96,10 +97,9 @@ TEST_F(Wizard, APhysicalPressBriskletCanNoLongerTakeStartsTheTarget) {
 // What a button object holds is shown as text, never read as markup.
 TEST_F(Wizard, TitlesWithMarkupShowLiterally) {
   const std::string title = "<b>Mail</b> &amp; more";
-  Reg("add " + quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\203") +
-      " /v Title /t REG_SZ /d " + quote(title) + " /f");
-  Reg("add " + quote("HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\203") +
-      " /v Path /t REG_SZ /d " + quote("http://example.com/") + " /f");
+  const std::string key = "HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\203";
+  Reg({"add", key, "/v", "Title", "/t", "REG_SZ", "/d", title, "/f"});
+  Reg({"add", key, "/v", "Path", "/t", "REG_SZ", "/d", "http://example.com/", "/f"});
   Start();
   EXPECT_EQ(Press(203), "stolen");
   WaitFor(kSelected, "mail");
@@ -223,9 +223,9 @@ TEST_F(Wizard, OwnProgramWithArgumentsIsRefusedThenCorrected) {
   WaitFor(Disabled("btnNext"), "false");
   Click("#btnNext");
   // Refused: the warning sound, the page stays, the path selected for retyping.
-  for (int i = 0; i < 50 && ShellLog().find("MessageBeep type=48") == std::string::npos; ++i)
-    std::this_thread::sleep_for(100ms);
-  EXPECT_NE(ShellLog().find("MessageBeep type=48"), std::string::npos) << ShellLog();
+  EXPECT_TRUE(lumatap::test::wait_until("the warning sound", [&] {
+    return ShellLog().find("MessageBeep type=48") != std::string::npos;
+  })) << ShellLog();
   EXPECT_EQ(Lower("location.pathname.replace(/^.*\\//, '')"), "ChooseOwnProg.htm");
   EXPECT_EQ(Lower("document.activeElement.id"), "txtPathBox");
   EXPECT_EQ(UserValue(201, "Title"), "");
@@ -252,11 +252,9 @@ TEST_F(Wizard, HandOverStartsTheButtonsProgramAndEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    std::string key =
-        "'HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(c.id) + "'";
-    Reg("add " + key + " /v " + c.path_value + " /t REG_SZ /d 'Z:\\usr\\bin\\true' /f");
-    Reg("add " + key + " /v " + c.command_value + " /t REG_SZ /d '--configure " + std::to_string(c.id) +
-        "' /f");
+    std::string key = "HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\" + std::to_string(c.id);
+    Reg({"add", key, "/v", c.path_value, "/t", "REG_SZ", "/d", "Z:\\usr\\bin\\true", "/f"});
+    Reg({"add", key, "/v", c.command_value, "/t", "REG_SZ", "/d", "--configure " + std::to_string(c.id), "/f"});
     std::filesystem::remove(shell_log_);
     Start();
     ClickPanel(c.button);

@@ -27,10 +27,11 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('='));
     bool replaced = false;
-    for (const std::string& x : extra) replaced = replaced || x.compare(0, name.size() + 1, name + "=") == 0;
+    for (const std::string& x : extra) replaced = replaced || x == name || x.compare(0, name.size() + 1, name + "=") == 0;
     if (!replaced) env.push_back(entry);
   }
-  env.insert(env.end(), extra.begin(), extra.end());
+  for (const std::string& x : extra)
+    if (x.find('=') != std::string::npos) env.push_back(x);
   return env;
 }
 

@@ -12,7 +12,8 @@
 namespace lumatap::test {
 
 struct StartOptions {
-  // "NAME=VALUE" entries set in the child on top of this process's environment.
+  // "NAME=VALUE" entries set in the child on top of this process's
+  // environment; a bare "NAME" removes that variable.
   std::vector<std::string> env{};
   // The child's stdout and stderr are appended here; empty: /dev/null.
   std::filesystem::path log{};

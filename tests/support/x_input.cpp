@@ -9,8 +9,8 @@ void click_at(int x, int y, int count) {
        std::to_string(count), "--delay", "60", "1"});
 }
 
-void press_keys(const std::vector<std::string>& keys) {
-  std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers"};
+void press_keys(const std::vector<std::string>& keys, int delay_ms) {
+  std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers", "--delay", std::to_string(delay_ms)};
   argv.insert(argv.end(), keys.begin(), keys.end());
   run(argv);
 }
