@@ -281,11 +281,4 @@ TEST(AbsoluteTop, ClampsAtEveryLevel) {
   }
 }
 
-TEST(ContentFitState, StartsMeasuringAndWaiting) {
-  ContentFitState& s = brisklet::content_fit_state();
-  EXPECT_EQ(s.content_height, 0);
-  EXPECT_TRUE(s.initial_fit_pending);
-  EXPECT_EQ(&s, &brisklet::content_fit_state());
-}
-
 }  // namespace

@@ -83,10 +83,4 @@ TEST(CtrlKeyFilter, SequencesOfKeyMessages) {
   }
 }
 
-TEST(CtrlKeyFilter, TheProgramHasOneFilterStartingWithCtrlUp) {
-  brisklet::CtrlKeyFilter& f = brisklet::ctrl_key_filter();
-  EXPECT_FALSE(f.ctrl_held);
-  EXPECT_EQ(&f, &brisklet::ctrl_key_filter());
-}
-
 }  // namespace

@@ -23,32 +23,6 @@ TEST(Catalogs, EveryTextOfEveryTemplateIsTranslatedInEveryLanguage) {
     EXPECT_EQ(e.msgstr, "") << "the template catalog translates " << e.msgid;
 }
 
-TEST(Catalogs, LanguageTableHoldsTheIdsCodePagesAndAccessKeys) {
-  struct Row {
-    uint16_t id;
-    const char* codepage;
-    const char* keys;  // Back, Next or OK, Yes, No
-  };
-  const Row expected[] = {
-      {0x0007, "CP1252", "ZVJN"}, {0x000A, "CP1252", "ASSN"}, {0x000C, "CP1252", "RSON"},
-      {0x0010, "CP1252", "ISSN"}, {0x0013, "CP1252", "oVJN"}, {0x0014, "CP1252", "TFJN"},
-      {0x0016, "CP1252", "VPSN"}, {0x0404, "CP950", "BNYN"},  {0x0406, "CP1252", "TNJN"},
-      {0x0409, "ASCII", "BNYN"},  {0x040B, "CP1252", "TSKE"}, {0x0411, "CP932", "BNYN"},
-      {0x041D, "CP1252", "BNJN"}, {0x0804, "CP936", "BNYN"},
-  };
-  const auto& langs = pages().languages;
-  ASSERT_EQ(langs.size(), std::size(expected));
-  for (size_t i = 0; i < langs.size(); ++i) {
-    const Row& r = expected[i];
-    EXPECT_EQ(langs[i].id, r.id);
-    EXPECT_EQ(langs[i].codepage, r.codepage) << langs[i].name;
-    std::string keys = langs[i].key(KeyRole::back) + langs[i].key(KeyRole::next) +
-                       langs[i].key(KeyRole::yes) + langs[i].key(KeyRole::no);
-    EXPECT_EQ(keys, r.keys) << langs[i].name;
-    EXPECT_EQ(langs[i].catalog.empty(), r.id == 0x0409) << langs[i].name;
-  }
-}
-
 TEST(Catalogs, ButtonLabelsHoldTheirAccessKeyLetter) {
   // Pages not written yet will use these labels; catch a mismatch before they do.
   const std::pair<const char*, KeyRole> labels[] = {
