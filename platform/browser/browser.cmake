@@ -37,11 +37,11 @@ lumatap_test(browser_unit_test
   LABELS unit)
 
 lumatap_fuzzer(browser_snapshot_fuzz
-  SOURCES ${LUMATAP_BROWSER_DIR}/tests/snapshot_fuzz.cpp
+  SOURCES ${LUMATAP_BROWSER_DIR}/snapshot_fuzz.cpp
   LIBS lumatap_browser_core
   CORPUS ${LUMATAP_BROWSER_DIR}/corpus/snapshot)
 lumatap_fuzzer(browser_res_url_fuzz
-  SOURCES ${LUMATAP_BROWSER_DIR}/tests/res_url_fuzz.cpp
+  SOURCES ${LUMATAP_BROWSER_DIR}/res_url_fuzz.cpp
   LIBS lumatap_browser_core
   CORPUS ${LUMATAP_BROWSER_DIR}/corpus/res_url)
 

@@ -25,5 +25,5 @@ lumatap_test(lumatap_com_test
   LIBS lumatap_com)
 add_dependencies(lumatap_com_test lumatap_com_testserver lumatap_com_noexport)
 
-lumatap_fuzzer(lumatap_guid_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/guid_fuzz.cpp LIBS lumatap_com
+lumatap_fuzzer(lumatap_guid_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/guid_fuzz.cpp LIBS lumatap_com
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/guid)

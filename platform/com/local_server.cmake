@@ -9,12 +9,12 @@ target_link_libraries(lumatap_localserver PUBLIC lumatap_com lumatap_remoting PR
 target_link_options(lumatap_localserver INTERFACE "LINKER:--undefined=lumatap_local_server_anchor")
 
 # A server program for the tests: one class, served from a GLib main loop.
-add_executable(lumatap_localserver_testserver ${CMAKE_CURRENT_LIST_DIR}/local_server_testserver.cpp)
+add_executable(lumatap_localserver_testserver ${CMAKE_CURRENT_LIST_DIR}/tests/local_server_testserver.cpp)
 target_link_libraries(lumatap_localserver_testserver PRIVATE lumatap_afx lumatap_localserver
   PkgConfig::LUMATAP_LS_GLIB)
 
 lumatap_test(lumatap_localserver_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/local_server_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/local_server_test.cpp
   LIBS lumatap_localserver lumatap_afx)
 add_dependencies(lumatap_localserver_test lumatap_localserver_testserver automate)
 

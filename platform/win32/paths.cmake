@@ -1,9 +1,9 @@
 # Drives and paths, files, special folders; the installation's setup script.
 target_sources(lumatap_win32 PRIVATE paths.cpp files.cpp shell_folders.cpp bounded_file.cpp)
 
-lumatap_test(lumatap_paths_test SOURCES paths_test.cpp LIBS lumatap_win32 LABELS unit)
-lumatap_test(lumatap_shell_folders_test SOURCES shell_folders_test.cpp LIBS lumatap_win32 LABELS unit)
-lumatap_test(lumatap_setup_prefix_test SOURCES setup_prefix_test.cpp LIBS lumatap_win32 lumatap_testsupport LABELS unit)
+lumatap_test(lumatap_paths_test SOURCES tests/paths_test.cpp LIBS lumatap_win32 LABELS unit)
+lumatap_test(lumatap_shell_folders_test SOURCES tests/shell_folders_test.cpp LIBS lumatap_win32 LABELS unit)
+lumatap_test(lumatap_setup_prefix_test SOURCES tests/setup_prefix_test.cpp LIBS lumatap_win32 lumatap_testsupport LABELS unit)
 target_compile_definitions(lumatap_setup_prefix_test PRIVATE LUMATAP_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                              LUMATAP_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
 

@@ -7,7 +7,7 @@ add_custom_command(OUTPUT ${rc_agreement}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rc/lumatap_rc.h ${CMAKE_CURRENT_LIST_DIR}/rc/rc_agreement.cmake
   VERBATIM)
 lumatap_test(rc_agreement_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rc/rc_agreement_test.cpp ${rc_agreement}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/rc_agreement_test.cpp ${rc_agreement}
   LIBS lumatap_win32
   LABELS unit)
 target_include_directories(rc_agreement_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/rc)

@@ -5,7 +5,7 @@ target_sources(lumatap_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp)
 
 lumatap_test(registry_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/registry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/hive_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/registry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/hive_test.cpp
   LIBS lumatap_win32
   LABELS unit)
 

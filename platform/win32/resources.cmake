@@ -38,8 +38,8 @@ find_program(LUMATAP_MINGW_LD x86_64-w64-mingw32-ld REQUIRED)
 find_program(LUMATAP_MINGW_OBJCOPY x86_64-w64-mingw32-objcopy REQUIRED)
 lumatap_test(lumatap_resources_test
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/resource_parsers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/resource_parsers_test.cpp
   LIBS lumatap_win32
   LABELS unit)
 lumatap_add_resources(lumatap_resources_test ${res_testdata}/lumatest.rc

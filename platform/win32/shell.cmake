@@ -18,9 +18,9 @@ target_link_libraries(lumatap_win32 PRIVATE PkgConfig::LUMATAP_SHELL_GDK)
 add_executable(lumatap_shell_execute_recorder ${CMAKE_CURRENT_LIST_DIR}/shell_execute_recorder.cpp)
 
 lumatap_test(lumatap_shell_execute_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_execute_text_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/shell_execute_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/shell_execute_text_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/desktop_entry_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/shell_execute_test.cpp
   LIBS lumatap_win32
   LABELS unit)
 add_dependencies(lumatap_shell_execute_test lumatap_shell_execute_recorder)

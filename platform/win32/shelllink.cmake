@@ -3,7 +3,7 @@
 target_sources(lumatap_win32 PRIVATE ${CMAKE_CURRENT_LIST_DIR}/shelllink_format.cpp)
 
 lumatap_test(lumatap_shelllink_format_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shelllink_format_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/shelllink_format_test.cpp
   LIBS lumatap_win32
   LABELS unit)
 target_compile_definitions(lumatap_shelllink_format_test PRIVATE

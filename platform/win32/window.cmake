@@ -23,7 +23,7 @@ target_sources(lumatap_win32 PRIVATE
 target_link_libraries(lumatap_win32 PRIVATE PkgConfig::GTK3)
 
 lumatap_test(window_unit_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_template_test.cpp ${CMAKE_CURRENT_LIST_DIR}/wsprintf_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_template_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/wsprintf_test.cpp
   LIBS lumatap_win32
   LABELS unit)
 
@@ -35,7 +35,7 @@ lumatap_fuzzer(dialog_template_fuzz
 # Dialogs, controls, menus and message boxes on a private X display.
 pkg_check_modules(WINDOW_TEST_X11 REQUIRED IMPORTED_TARGET x11)
 lumatap_test(window_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/window_test_display.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/window_test_display.cpp
   LIBS lumatap_win32 lumatap_testsupport PkgConfig::GTK3 PkgConfig::WINDOW_TEST_X11
   LABELS gui)
 lumatap_add_resources(window_test window_test.rc INCLUDE_DIRS ${test_icon_dir} DEPENDS ${test_icon_dir}/lumatest.ico)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "unwritable_folder.h"
-#include "win32/paths_test_support.h"
+#include "win32/tests/paths_test_support.h"
 #include "win32/registry.h"
 #include "win32/shell_folders.h"
 

@@ -4,7 +4,7 @@
 
 #include "win32/controls.h"
 #include "win32/dialog.h"
-#include "win32/dialog_template_test_builder.h"
+#include "win32/tests/dialog_template_test_builder.h"
 #include "win32/listview.h"
 
 namespace {

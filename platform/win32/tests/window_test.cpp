@@ -16,7 +16,7 @@
 
 #include "win32/controls.h"
 #include "win32/dialog.h"
-#include "win32/dialog_template_test_builder.h"
+#include "win32/tests/dialog_template_test_builder.h"
 #include "win32/gdi.h"
 #include "win32/icon.h"
 #include "win32/listview.h"
@@ -24,7 +24,7 @@
 #include "win32/message_box.h"
 #include "win32/resources.h"
 #include "win32/window_gtk.h"
-#include "win32/window_test_display.h"
+#include "win32/tests/window_test_display.h"
 #include "xvfb_display.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "win32/errors.h"
 #include "win32/files.h"
-#include "win32/paths_test_support.h"
+#include "win32/tests/paths_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "win32/paths.h"
-#include "win32/paths_test_support.h"
+#include "win32/tests/paths_test_support.h"
 
 namespace {
 

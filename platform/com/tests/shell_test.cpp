@@ -9,7 +9,7 @@
 #include <string>
 
 #include "win32/errors.h"
-#include "win32/paths_test_support.h"
+#include "win32/tests/paths_test_support.h"
 #include "win32/shelllink_format.h"
 #include "win32/text.h"
 

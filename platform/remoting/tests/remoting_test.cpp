@@ -10,7 +10,7 @@
 
 #include "com/ref_counted.h"
 #include "remoting/remoting.h"
-#include "remoting_socket.h"
+#include "remoting/remoting_socket.h"
 
 using namespace lumatap::com;
 using namespace lumatap::com::remoting;

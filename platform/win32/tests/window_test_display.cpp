@@ -1,4 +1,4 @@
-#include "win32/window_test_display.h"
+#include "win32/tests/window_test_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "win32/errors.h"
-#include "win32/paths_test_support.h"
+#include "win32/tests/paths_test_support.h"
 
 namespace fs = std::filesystem;
 using lumatap::ShellLinkData;
