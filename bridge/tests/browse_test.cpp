@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +23,8 @@
 #include "win32/shell_folders.h"
 #include "win32/shelllink_format.h"
 #include "win32/window.h"
+#include "wait.h"
+#include "x_input.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -57,34 +58,20 @@ class BrowseTest : public ::testing::Test {
     return lines;
   }
 
-  // Waits for the dialog to be shown, then sends it keys.
+  // Waits for the dialog to be shown, then answers it with a typed path and
+  // Return, or with Escape.
   std::thread drive(std::string keys_or_path, bool escape, std::string shot = "") {
-    done = false;
-    return std::thread([this, keys_or_path, escape, shot] {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      while (log_lines().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::vector<std::string> before = lumatap::test::shown_windows();
+    return std::thread([this, before, keys_or_path, escape, shot] {
+      EXPECT_TRUE(lumatap::test::wait_until("the file dialog logged", [&] { return !log_lines().empty(); }));
       if (!shot.empty()) display->screenshot(lumatap::test::artifacts_dir() + "/" + shot);
-      std::string cmd;
-      if (escape) {
-        cmd = "xdotool key --clearmodifiers Escape";
-      } else {
-        cmd = "xdotool type --delay 15 " + bridge_test::sh_quote(keys_or_path) +
-              " && sleep 0.4 && xdotool key --clearmodifiers Return";
-      }
-      if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) ADD_FAILURE() << cmd;
-      // A dialog still open after that (focus lost, say) is closed for the next test.
-      for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!done && std::system("xdotool key Escape >/dev/null 2>&1") != 0) ADD_FAILURE() << "xdotool";
+      EXPECT_TRUE(lumatap::test::answer_new_window(before, escape ? "" : keys_or_path, escape ? "Escape" : "Return"));
     });
   }
 
   std::string browse(const char* kind, const std::string& type, bool escape = false, std::string shot = "") {
     std::thread driver = drive(type, escape, shot);
     std::string result = BrowseForFile(kind).str();
-    done = true;
     driver.join();
     return result;
   }
@@ -92,7 +79,6 @@ class BrowseTest : public ::testing::Test {
   bridge_test::TempPrefix prefix;
   std::string log;
   std::string user;
-  std::atomic<bool> done{false};
 };
 
 TEST_F(BrowseTest, ProgramOpensOnTheDesktopShowingPrograms) {
@@ -157,7 +143,6 @@ TEST_F(BrowseTest, OwnerIsDisabledWhileTheDialogIsOpen) {
   dialog.m_ofn.lpstrTitle = "Owned";
   std::thread driver = drive("", /*escape=*/true);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  done = true;
   driver.join();
   EXPECT_EQ(dialog.GetPathName(), "");
   auto lines = log_lines();

@@ -9,10 +9,8 @@
 
 #include "journey.h"
 #include "process.h"
-#include "programs.h"
 #include "wait.h"
 #include "x_input.h"
-#include "x_windows.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -37,34 +35,17 @@ class OwnProgram : public Journey {
     EXPECT_TRUE(WaitFor(Value("txtNameBox"), name));
     EXPECT_TRUE(WaitFor(Disabled("btnNext"), ok ? "false" : "true"));
   }
-  // Opens the file dialog with a real click and, once it is on screen with
-  // the keyboard focus, types into it (when text is given) and presses key.
+  // Opens the file dialog with a real click and, once it is on screen, types
+  // into it (when text is given) and presses key.
   void Browse(const std::string& text, const std::string& key) {
     size_t before = read_file(dialog_log_).size();
-    const std::string main = lumatap::test::brisklet_window(brisklet_pid_);
+    const std::vector<std::string> windows = lumatap::test::shown_windows();
     ClickElement("document.getElementById('btnBrowse')");
     // The page waits in browse() now: no script until the dialog has gone.
-    ASSERT_TRUE(lumatap::test::wait_until("the file dialog logged", [&] { return read_file(dialog_log_).size() != before; }));
-    std::string dialog;
-    ASSERT_TRUE(lumatap::test::wait_until("the file dialog on the screen", [&] {
-      for (const std::string& w : lumatap::test::find_windows({.class_name = lumatap::test::kBriskletClass}))
-        if (w != main && lumatap::test::geometry(w).width > 100) dialog = w;
-      return !dialog.empty();
-    }));
-    // No window manager here: the test gives the new dialog the keyboard
-    // focus as one would (the chooser ignores keys until it has it).
-    ASSERT_TRUE(lumatap::test::focus(dialog));
+    ASSERT_TRUE(lumatap::test::wait_until("the file dialog logged",
+                                          [&] { return read_file(dialog_log_).size() != before; }));
     Screenshot("own-program-dialog");
-    if (!text.empty()) lumatap::test::type_text(text);
-    // The chooser looks the typed folder up in the background and ignores
-    // Return until it has; nothing outside shows when, so the key is
-    // pressed again while the dialog stays, as a user would.
-    auto gone = [&] { return !lumatap::test::viewable(dialog); };
-    for (int i = 0; i < 5 && !gone(); ++i) {
-      lumatap::test::press_keys({key});
-      if (lumatap::test::wait_until("the file dialog gone", 3s, gone)) break;
-    }
-    EXPECT_TRUE(gone()) << "the file dialog stayed after five presses of " << key;
+    EXPECT_TRUE(lumatap::test::answer_new_window(windows, text, key));
   }
 
   // Whether only the main window is left within a bound.

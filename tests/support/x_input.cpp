@@ -1,6 +1,10 @@
 #include "x_input.h"
 
+#include <algorithm>
+
 #include "process.h"
+#include "wait.h"
+#include "x_windows.h"
 
 namespace lumatap::test {
 
@@ -21,5 +25,29 @@ void type_text(const std::string& text, int delay_ms) {
 
 bool focus(const std::string& window) { // Bounded: --sync alone waits for ever for a window that cannot take the focus.
   return run({"timeout", "10", "xdotool", "windowfocus", "--sync", window}).exit_code == 0; }
+
+
+
+std::vector<std::string> shown_windows() { return find_windows({.caption = ".*"}); }
+
+::testing::AssertionResult answer_new_window(const std::vector<std::string>& before, const std::string& text,
+                                             const std::string& key) {
+  std::string dialog;
+  auto found = wait_until("a new window on the screen", [&] {
+    for (const std::string& w : shown_windows())
+      if (std::find(before.begin(), before.end(), w) == before.end() && geometry(w).width > 100) dialog = w;
+    return !dialog.empty();
+  });
+  if (!found) return found;
+  if (!focus(dialog)) return ::testing::AssertionFailure() << "the new window " << dialog << " took no focus";
+  if (!text.empty()) type_text(text);
+  auto gone = [&] { return !viewable(dialog); };
+  for (int i = 0; i < 5 && !gone(); ++i) {
+    press_keys({key});
+    if (wait_until("the window gone", std::chrono::seconds(3), gone)) break;
+  }
+  if (gone()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the new window stayed after five presses of " << key;
+}
 
 }  // namespace lumatap::test
