@@ -4,19 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "process.h"
+#include "temp_dir.h"
+#include "wait.h"
+#include "x_input.h"
+#include "x_windows.h"
 #include "xvfb_display.h"
 
 namespace fs = std::filesystem;
+namespace t = lumatap::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,26 +43,10 @@ class DisplayEnvironment : public ::testing::Environment {
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-  }
+std::string dmidecode(const std::string& dump, const std::string& keyword) {
+  std::string out = t::run({"dmidecode", "--from-dump", dump, "-s", keyword}).out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string dmidecode(const std::string& dump, const std::string& keyword) {
-  return run("dmidecode --from-dump '" + dump + "' -s " + keyword + " 2>/dev/null");
 }
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -90,101 +78,60 @@ Lists parse_lists(const std::string& text) {
 class Probelet {
  public:
   Probelet(const std::string& dump, const std::string& version = "") {
-    static int n = 0;
-    dir_ = fs::temp_directory_path() / ("probelet_test_" + run("echo $PPID") + "_" + std::to_string(++n));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "prefix");
-    std::string env = "SMBQ32_DUMP='" + dump + "' LUMATAP_DUMP_LISTVIEWS='" + (dir_ / "lists").string() +
-                      "' LUMATAP_PREFIX='" + (dir_ / "prefix").string() + "'";
-    if (!version.empty()) env += " SMBQ32_VERSION=" + version;
-    std::string script = "env " + env + " '" PROBELET_EXE "' >'" + (dir_ / "out").string() +
-                         "' 2>&1 & echo $! >'" + (dir_ / "pid.tmp").string() + "'; mv '" +
-                         (dir_ / "pid.tmp").string() + "' '" + (dir_ / "pid").string() +
-                         "'; wait $!; echo $? >'" + (dir_ / "rc").string() + "'";
-    std::ofstream(dir_ / "run.sh") << script << "\n";
-    std::system(("sh '" + (dir_ / "run.sh").string() + "' </dev/null >/dev/null 2>&1 &").c_str());
-    for (int i = 0; i < 200 && !fs::exists(dir_ / "pid"); ++i) std::this_thread::sleep_for(20ms);
-    pid_ = run("cat '" + (dir_ / "pid").string() + "'");
-  }
-  ~Probelet() {
-    if (!exit_code() && !pid_.empty()) std::system(("kill " + pid_ + " 2>/dev/null").c_str());
-    wait_exit(5s);
-    fs::remove_all(dir_);
+    std::vector<std::string> env = {"SMBQ32_DUMP=" + dump, "LUMATAP_DUMP_LISTVIEWS=" + (dir_ / "lists").string(),
+                                    "LUMATAP_PREFIX=" + (dir_ / "prefix").string()};
+    if (!version.empty()) env.push_back("SMBQ32_VERSION=" + version);
+    process_ = t::start({PROBELET_EXE}, {.env = env, .log = dir_ / "out"});
   }
 
-  // The lists once at least one change after `after` has come and they have then held still.
+  // The lists once at least one change after `after` has come and they have
+  // then held still for 400 ms (each change rewrites the dump).
   Lists lists_after(unsigned long after) {
     Lists last;
-    auto deadline = std::chrono::steady_clock::now() + 20s;
     auto stable_since = std::chrono::steady_clock::now();
     std::string previous;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string text = read_file(dir_ / "lists");
+    EXPECT_TRUE(t::wait_until("the lists to settle after change " + std::to_string(after), 20s, [&] {
+      std::string text = t::read_file(dir_ / "lists");
       if (text != previous) {
         previous = text;
         stable_since = std::chrono::steady_clock::now();
       }
       last = parse_lists(text);
-      if (last.change > after && std::chrono::steady_clock::now() - stable_since > 400ms) return last;
-      std::this_thread::sleep_for(20ms);
-    }
-    ADD_FAILURE() << "the lists did not settle after change " << after;
+      return last.change > after && std::chrono::steady_clock::now() - stable_since > 400ms;
+    }));
     return last;
   }
 
-  std::optional<int> exit_code() const {
-    std::string rc = read_file(dir_ / "rc");
-    if (rc.empty()) return std::nullopt;
-    return std::stoi(rc);
-  }
-  std::optional<int> wait_exit(std::chrono::milliseconds limit) const {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto rc = exit_code()) return rc;
-      std::this_thread::sleep_for(20ms);
-    }
-    return exit_code();
+  std::optional<int> exit_code() { return process_.exit_code(); }
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+    EXPECT_TRUE(process_.ends(limit));
+    return process_.exit_code();
   }
 
   // The X window of a top-level window with exactly this title, owned by the program.
-  std::string window(const std::string& title) const {
-    for (int i = 0; i < 250; ++i) {
-      // xdotool ORs its conditions unless told otherwise: without --all any window of the pid matches.
-      std::string w = run("xdotool search --all --onlyvisible --pid " + pid_ + " --name '^" + title +
-                          "$' 2>/dev/null | head -1");
-      if (!w.empty()) return w;
-      std::this_thread::sleep_for(20ms);
-    }
-    return "";
+  std::string window(const std::string& title) {
+    std::string w;
+    EXPECT_TRUE(t::wait_until("the window \"" + title + "\"", 5s, [&] {
+      std::vector<std::string> found = t::find_windows({.caption = "^" + title + "$", .pid = process_.pid()});
+      w = found.empty() ? "" : found.front();
+      return !w.empty();
+    }));
+    return w;
   }
 
  private:
-  fs::path dir_;
-  std::string pid_;
+  t::TempDir dir_{"probelet"};
+  t::Process process_;
 };
 
 void focus_and_key(const std::string& window, const std::string& key) {
-  run("xdotool windowfocus --sync " + window + " 2>/dev/null; xdotool key " + key);
+  t::focus(window);
+  t::press_keys({key});
 }
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-Geometry geometry(const std::string& window) {
-  Geometry g;
-  std::istringstream in(run("xdotool getwindowgeometry --shell " + window));
-  for (std::string line; std::getline(in, line);) {
-    auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string k = line.substr(0, eq);
-    int v = std::atoi(line.c_str() + eq + 1);
-    if (k == "X") g.x = v;
-    if (k == "Y") g.y = v;
-    if (k == "WIDTH") g.width = v;
-    if (k == "HEIGHT") g.height = v;
-  }
-  return g;
-}
+using t::Geometry;
+using t::geometry;
 
 // Dialog units of template 102 to a screen point of its client area, which
 // lies below the caption bar at the bottom of the window.
@@ -220,7 +167,7 @@ TEST(Probelet, StartFillsTheListsAndRefreshNeverAddsRows) {
     SCOPED_TRACE("refresh " + std::to_string(i + 1));
     if (i == 1) {
       auto [x, y] = client_point(geometry(w), 73 + 25, 202 + 7);
-      run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+      t::click_at(x, y);
     } else {
       focus_and_key(w, "Return");
     }
@@ -272,12 +219,12 @@ TEST(Probelet, AboutIsTheLastSystemMenuItemAndOpensTheAboutBox) {
   std::string w = p.window("Probelet");
   ASSERT_FALSE(w.empty());
   // Alt+Space opens the system menu; Up from the top wraps to the last item.
+  const size_t shown = t::shown_windows().size();
   focus_and_key(w, "alt+space");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t::wait_until("the system menu shown", 10s, [&] { return t::shown_windows().size() > shown; }));
   display->screenshot(lumatap::test::artifacts_dir() + "/probelet-system-menu.png");
-  run("xdotool key Up");
-  std::this_thread::sleep_for(100ms);
-  run("xdotool key Return");
+  t::press_keys({"Up"});
+  t::press_keys({"Return"});
   std::string about = p.window("About Probelet");
   ASSERT_FALSE(about.empty()) << "the About box did not open";
   display->screenshot(lumatap::test::artifacts_dir() + "/probelet-about.png");
@@ -285,18 +232,15 @@ TEST(Probelet, AboutIsTheLastSystemMenuItemAndOpensTheAboutBox) {
     Geometry g = geometry(about);
     const int client_height = (55 * 13 + 4) / 8;
     int x = g.x + (178 + 16) * 6 / 4, y = g.y + (g.height - client_height) + (7 + 7) * 13 / 8;
-    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");  // its OK button
+    t::click_at(x, y);  // its OK button
   }
-  for (int i = 0; i < 100 && !run("xdotool search --onlyvisible --name '^About Probelet$'").empty(); ++i)
-    std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(t::wait_until("OK to close the About box", 10s, [&] { return !t::viewable(about); }));
   EXPECT_EQ(p.exit_code(), std::nullopt) << "closing the About box keeps the program";
-  EXPECT_TRUE(run("xdotool search --onlyvisible --name '^About Probelet$'").empty())
-      << "OK closes the About box";
   display->screenshot(lumatap::test::artifacts_dir() + "/probelet-after-about.png");
 
   // The Close button ends the program too.
   auto [x, y] = client_point(geometry(w), 128 + 25, 202 + 7);
-  run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  t::click_at(x, y);
   EXPECT_EQ(p.wait_exit(5s), 0);
 }
 

@@ -30,10 +30,10 @@ std::vector<std::string> find_windows(const WindowQuery& q) {
   if (q.pid > 0) argv.insert(argv.end(), {"--pid", std::to_string(q.pid)});
   if (!q.class_name.empty()) argv.insert(argv.end(), {"--classname", q.class_name});
   if (!q.caption.empty()) argv.insert(argv.end(), {"--name", q.caption});
-  // Several criteria: a window must meet all of them.
-  if (!q.class_name.empty() && !q.caption.empty()) argv.insert(argv.begin() + 2, "--all");
   // Nothing to match by but the pid: every window's name matches ".*".
   if (q.class_name.empty() && q.caption.empty()) argv.insert(argv.end(), {"--name", ".*"});
+  // xdotool takes any window that meets one criterion unless told otherwise.
+  argv.insert(argv.begin() + 2, "--all");
   return lines(run(argv).out);
 }
 
