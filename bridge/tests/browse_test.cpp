@@ -61,11 +61,10 @@ class BrowseTest : public ::testing::Test {
   // Waits for the dialog to be shown, then answers it with a typed path and
   // Return, or with Escape.
   std::thread drive(std::string keys_or_path, bool escape, std::string shot = "") {
-    std::vector<std::string> before = lumatap::test::shown_windows();
-    return std::thread([this, before, keys_or_path, escape, shot] {
+    return std::thread([this, keys_or_path, escape, shot] {
       EXPECT_TRUE(lumatap::test::wait_until("the file dialog logged", [&] { return !log_lines().empty(); }));
       if (!shot.empty()) display->screenshot(lumatap::test::artifacts_dir() + "/" + shot);
-      EXPECT_TRUE(lumatap::test::answer_new_window(before, escape ? "" : keys_or_path, escape ? "Escape" : "Return"));
+      EXPECT_TRUE(lumatap::test::answer_top_window(escape ? "" : keys_or_path, escape ? "Escape" : "Return"));
     });
   }
 

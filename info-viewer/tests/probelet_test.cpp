@@ -219,9 +219,9 @@ TEST(Probelet, AboutIsTheLastSystemMenuItemAndOpensTheAboutBox) {
   std::string w = p.window("Probelet");
   ASSERT_FALSE(w.empty());
   // Alt+Space opens the system menu; Up from the top wraps to the last item.
-  const size_t shown = t::shown_windows().size();
+  const size_t shown = t::find_windows({.caption = ".*"}).size();
   focus_and_key(w, "alt+space");
-  ASSERT_TRUE(t::wait_until("the system menu shown", 10s, [&] { return t::shown_windows().size() > shown; }));
+  ASSERT_TRUE(t::wait_until("the system menu shown", 10s, [&] { return t::find_windows({.caption = ".*"}).size() > shown; }));
   display->screenshot(lumatap::test::artifacts_dir() + "/probelet-system-menu.png");
   t::press_keys({"Up"});
   t::press_keys({"Return"});

@@ -39,13 +39,12 @@ class OwnProgram : public Journey {
   // into it (when text is given) and presses key.
   void Browse(const std::string& text, const std::string& key) {
     size_t before = read_file(dialog_log_).size();
-    const std::vector<std::string> windows = lumatap::test::shown_windows();
     ClickElement("document.getElementById('btnBrowse')");
     // The page waits in browse() now: no script until the dialog has gone.
     ASSERT_TRUE(lumatap::test::wait_until("the file dialog logged",
                                           [&] { return read_file(dialog_log_).size() != before; }));
     Screenshot("own-program-dialog");
-    EXPECT_TRUE(lumatap::test::answer_new_window(windows, text, key));
+    EXPECT_TRUE(lumatap::test::answer_top_window(text, key));
   }
 
   // Whether only the main window is left within a bound.

@@ -1,7 +1,5 @@
 #include "x_input.h"
 
-#include <algorithm>
-
 #include "process.h"
 #include "wait.h"
 #include "x_windows.h"
@@ -28,17 +26,12 @@ bool focus(const std::string& window) { // Bounded: --sync alone waits for ever 
 
 
 
-std::vector<std::string> shown_windows() { return find_windows({.caption = ".*"}); }
-
-::testing::AssertionResult answer_new_window(const std::vector<std::string>& before, const std::string& text,
-                                             const std::string& key) {
+::testing::AssertionResult answer_top_window(const std::string& text, const std::string& key) {
+  // Listed bottom to top, as the server stacks them.
   std::string dialog;
-  auto found = wait_until("a new window on the screen", [&] {
-    for (const std::string& w : shown_windows())
-      if (std::find(before.begin(), before.end(), w) == before.end() && geometry(w).width > 100) dialog = w;
-    return !dialog.empty();
-  });
-  if (!found) return found;
+  for (const std::string& w : find_windows({.caption = ".*"}))
+    if (geometry(w).width > 100) dialog = w;
+  if (dialog.empty()) return ::testing::AssertionFailure() << "no window on the screen to answer";
   if (!focus(dialog)) return ::testing::AssertionFailure() << "the new window " << dialog << " took no focus";
   if (!text.empty()) type_text(text);
   auto gone = [&] { return !viewable(dialog); };

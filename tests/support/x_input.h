@@ -20,14 +20,12 @@ void type_text(const std::string& text, int delay_ms = 15);
 // false when the window cannot take it.
 bool focus(const std::string& window);
 
-// The windows on the screen now, for answer_new_window.
-std::vector<std::string> shown_windows();
-// Answers a dialog that opens after `before` was taken: waits for a new
-// window on the screen, gives it the keyboard focus (there is no window
-// manager to do it), types text (if any) and presses key, again while the
-// dialog stays: a file chooser ignores Return until it has looked up the
-// typed folder, and nothing outside shows when it has.
-::testing::AssertionResult answer_new_window(const std::vector<std::string>& before, const std::string& text,
-                                             const std::string& key);
+// Answers a dialog that has just been mapped: the topmost window on the
+// screen (a new window goes on top; there is no window manager to say
+// otherwise) gets the keyboard focus, as a window manager would give it,
+// then text (if any) is typed and key pressed, again while the dialog stays:
+// a file chooser ignores Return until it has looked up the typed folder,
+// and nothing outside shows when it has.
+::testing::AssertionResult answer_top_window(const std::string& text, const std::string& key);
 
 }  // namespace lumatap::test
