@@ -13,34 +13,25 @@
 #include <string>
 #include <thread>
 
+#include "installation.h"
 #include "private_desktop.h"
+#include "process.h"
+#include "programs.h"
+#include "temp_dir.h"
+#include "wait.h"
+#include "x_input.h"
+#include "x_windows.h"
 #include "xvfb_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+namespace t = lumatap::test;
 
 lumatap::test::XvfbDisplay& display() {
   static lumatap::test::XvfbDisplay d(1024, 768);
   return d;
-}
-
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct Origin {
@@ -51,15 +42,7 @@ struct Origin {
 class TreeInBrisklet : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* build = std::getenv("LUMATAP_BINARY_DIR");
-    const char* source = std::getenv("LUMATAP_SOURCE_DIR");
-    ASSERT_TRUE(build && source);
-    build_ = build;
     display();
-    dir_ = fs::temp_directory_path() / ("shelltree-e2e-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    prefix_ = dir_ / "prefix";
     // A desktop with one accessory and no browser, so the trees hold only what is made here.
     lumatap::test::PrivateDesktop desktop(dir_ / "desktop");
     desktop.add_application("notes.desktop", "Name=Notes\nExec=/bin/true\nCategories=Utility;\n");
@@ -67,14 +50,8 @@ class TreeInBrisklet : public ::testing::Test {
     desktop.apply();
     // The programs' sockets and the web process's bus proxy live here; short,
     // as socket paths have a length limit.
-    std::string runtime = (fs::temp_directory_path() / "rt-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
-    runtime_ = runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    std::string setup = "LUMATAP_PREFIX='" + prefix_.string() +
-                        "' LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_.string() + "' '" +
-                        source + "/tools/setup-prefix' >'" + (dir_ / "setup.log").string() + "' 2>&1";
-    ASSERT_EQ(std::system(setup.c_str()), 0) << ReadFile(dir_ / "setup.log");
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    ASSERT_TRUE(install_.setup());
     // Favourites of the user's and the shared folders; News is in the user's.
     fs::path c = prefix_ / "drive_c";
     fs::path mine = c / "users" / UserName() / "Favorites", shared = c / "users/Public/Favorites";
@@ -88,79 +65,58 @@ class TreeInBrisklet : public ::testing::Test {
       fs::create_directories(file.parent_path());
       std::ofstream(file, std::ios::binary) << "[InternetShortcut]\r\nURL=" << url << "\r\n";
     }
-    std::string cmd = "cd '" + dir_.string() + "' && env DISPLAY=" + display().name() + " LUMATAP_PREFIX='" +
-                      prefix_.string() + "' '" + (build_ / "bin/brisklet.exe").string() + "' >'" +
-                      (dir_ / "brisklet.log").string() + "' 2>&1 & echo $!";
-    pid_ = Capture(cmd);
-    while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == ' ')) pid_.pop_back();
-    ASSERT_FALSE(pid_.empty());
-  }
-  void TearDown() override {
-    if (!pid_.empty()) std::system(("kill " + pid_ + " 2>/dev/null").c_str());
-    std::this_thread::sleep_for(300ms);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    if (!runtime_.empty()) fs::remove_all(runtime_, ec);
+    brisklet_ = t::start_program(install_, "brisklet.exe");
   }
 
-  std::string X(const std::string& args) const {
-    return Capture("DISPLAY=" + display().name() + " xdotool " + args + " 2>/dev/null");
-  }
   // The main window's corner once its size has settled after the page's fit.
   Origin Settled() const {
     Origin last;
     int same = 0;
-    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-      std::string out = X("search --name 'Ketrel Lumatap Button Settings' getwindowgeometry --shell");
-      Origin o;
-      std::istringstream lines(out);
-      std::string line;
-      while (std::getline(lines, line)) {
-        if (line.rfind("X=", 0) == 0) o.x = std::stoi(line.substr(2));
-        if (line.rfind("Y=", 0) == 0) o.y = std::stoi(line.substr(2));
-        if (line.rfind("HEIGHT=", 0) == 0) o.height = std::stoi(line.substr(7));
-      }
+    EXPECT_TRUE(t::wait_until("the window's size unchanged over a second", [&] {
+      t::Geometry g = t::geometry(t::brisklet_window(brisklet_.pid()));
+      Origin o{g.x, g.y, g.height};
       same = o.height > 0 && o == last ? same + 1 : 0;
       last = o;
-      if (same >= 3) break;
+      if (same >= 3) return true;
       std::this_thread::sleep_for(300ms);
-    }
+      return false;
+    }));
     return last;
   }
-  // A click at a point of the settled window (caption included), then time to react.
+  // A click at a point of the settled window (caption included), then time
+  // to react: the pages have no driver here to say when they have.
   void Click(int x, int y, bool twice = false) {
     Origin o = Settled();
-    X("mousemove " + std::to_string(o.x + x) + " " + std::to_string(o.y + y) + " click " +
-      (twice ? "--repeat 2 --delay 80 " : "") + "1");
+    t::click_at(o.x + x, o.y + y, twice ? 2 : 1);
     std::this_thread::sleep_for(1200ms);
   }
   void Key(const std::string& keys) {
-    X("key --delay 120 " + keys);
+    std::istringstream names(keys);
+    for (std::string key; names >> key;) {
+      t::press_keys({key});
+      std::this_thread::sleep_for(120ms);
+    }
     std::this_thread::sleep_for(800ms);
   }
   void Shot(const std::string& name) {
-    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(display().screenshot((fs::path(lumatap::test::artifacts_dir()) / name).string()));
   }
   std::string Query(const std::string& key, const std::string& value) const {
-    std::string out = Capture("LUMATAP_PREFIX='" + prefix_.string() + "' '" + (build_ / "bin/reg").string() +
-                              "' query '" + key + "' /v " + value + " 2>/dev/null");
-    // "    NAME    REG_SZ    DATA"
-    auto at = out.find("REG_SZ");
-    if (at == std::string::npos) return "";
-    std::string data = out.substr(at + 6);
-    data.erase(0, data.find_first_not_of(' '));
-    while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.pop_back();
-    return data;
+    return install_.string_value(key, value);
   }
   static std::string UserName() {
     const char* user = std::getenv("USER");
-    return user ? user : Capture("id -un").substr(0, Capture("id -un").size() - 1);
+    if (user && *user) return user;
+    std::string name = t::run({"id", "-un"}).out;
+    return name.substr(0, name.find('\n'));
   }
   std::string UserFolder(const std::string& rel) const { return "C:\\users\\" + UserName() + "\\" + rel; }
+  std::string Log() const { return t::logs(install_.dir()); }
 
-  fs::path build_, dir_, prefix_, runtime_;
-  std::string pid_;
+  t::Installation install_;
+  const fs::path dir_ = install_.dir(), prefix_ = install_.prefix();
+  t::TempDir runtime_{"rt"};
+  t::Process brisklet_;
 };
 
 constexpr const char* kButtons = "HKCU\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Buttons\\";
@@ -184,7 +140,7 @@ TEST_F(TreeInBrisklet, AFavouriteFromTheMergedTreeIsStored) {
   // The name box has the favourite's name, OK is enabled: OK stores it.
   Click(242, 458);
   Shot("shelltree-favorites-stored.png");
-  EXPECT_EQ(Query(std::string(kButtons) + "501", "Title"), "Wikipedia") << ReadFile(dir_ / "brisklet.log");
+  EXPECT_EQ(Query(std::string(kButtons) + "501", "Title"), "Wikipedia") << Log();
   EXPECT_EQ(Query(std::string(kButtons) + "501", "Path"), UserFolder("Favorites\\Wikipedia.url"));
 }
 
@@ -236,7 +192,7 @@ TEST_F(TreeInBrisklet, OnlyTheFrontTreeOfOwnProgramIsSeenAndUsed) {
   Shot("shelltree-ownprog-back-to-programs.png");
   Click(294, 453);
   Shot("shelltree-ownprog-stored.png");
-  EXPECT_EQ(Query(std::string(kButtons) + "205", "Title"), "Letter.txt") << ReadFile(dir_ / "brisklet.log");
+  EXPECT_EQ(Query(std::string(kButtons) + "205", "Title"), "Letter.txt") << Log();
   EXPECT_EQ(Query(std::string(kButtons) + "205", "Path"), UserFolder("Documents\\Letter.txt"));
 }
 
