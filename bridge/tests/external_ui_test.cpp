@@ -185,12 +185,12 @@ TEST_F(ExternalUITest, ArgumentCountErrorsRunNoHandler) {
 
 TEST_F(ExternalUITest, SettingsThroughDispatch) {
   std::string key = std::string("HKLM\\") + kConfigureKey;
-  prefix.reg("delete \"" + key + "\" /f");
+  prefix.reg({"delete", key, "/f"});
   Call type;
   invoke(type, u"getMachineType");
   EXPECT_EQ(type.text(), u"desktop");
-  ASSERT_TRUE(prefix.reg("add \"" + key + "\" /v \"Machine Type\" /t REG_SZ /d portable4 /f"));
-  ASSERT_TRUE(prefix.reg("add \"" + key + "\" /v \"Use Portal\" /t REG_DWORD /d 1 /f"));
+  ASSERT_TRUE(prefix.reg({"add", key, "/v", "Machine Type", "/t", "REG_SZ", "/d", "portable4", "/f"}));
+  ASSERT_TRUE(prefix.reg({"add", key, "/v", "Use Portal", "/t", "REG_DWORD", "/d", "1", "/f"}));
   Call type2;
   invoke(type2, u"getMachineType");
   EXPECT_EQ(type2.text(), u"portable4");

@@ -2,6 +2,9 @@
 // real setup script, with helpers to write files and registry values.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "installation.h"
 
 namespace bridge_test {
 
@@ -18,9 +21,9 @@ class TempPrefix {
   const std::string& dir() const { return dir_; }
   std::string drive_c() const { return dir_ + "/drive_c"; }
   // Runs the reg tool with these arguments; true when it succeeded.
-  bool reg(const std::string& args) const;
+  bool reg(const std::vector<std::string>& args) const { return installation_.reg(args).exit_code == 0; }
   // Imports a REGEDIT4 text (the header is added).
-  bool import(const std::string& body) const;
+  bool import(const std::string& body) const { return installation_.import(body); }
   // Writes a file below drive_c (Unix-relative path), making its folders.
   std::string write_file(const std::string& relative, const std::string& content,
                          bool executable = false) const;
@@ -28,12 +31,8 @@ class TempPrefix {
   std::string install_recorder(const std::string& relative) const;
 
  private:
+  lumatap::test::Installation installation_;
   std::string dir_;
-  std::string old_prefix_;
-  bool had_prefix_ = false;
 };
-
-// A shell quote for the tests' own commands.
-std::string sh_quote(const std::string& s);
 
 }  // namespace bridge_test

@@ -15,7 +15,7 @@ const std::string kKey = std::string("HKEY_LOCAL_MACHINE\\") + kConfigureKey;
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { prefix.reg("delete \"" + kKey + "\" /f"); }
+  void SetUp() override { prefix.reg({"delete", kKey, "/f"}); }
   // Writes the configuration key with these value lines (empty: key only).
   void configure(const std::string& lines) {
     ASSERT_TRUE(prefix.import("[" + kKey + "]\n" + lines)) << lines;
@@ -48,7 +48,7 @@ TEST_F(SettingsTest, MachineTypeAsStored) {
   };
   std::string long_line = "\"Machine Type\"=\"" + hundred + "\"";
   for (const auto& c : cases) {
-    prefix.reg("delete \"" + kKey + "\" /f");
+    prefix.reg({"delete", kKey, "/f"});
     configure(c.value_line ? c.value_line : "");
     EXPECT_EQ(std::string(ReadMachineType()), c.expected) << (c.value_line ? c.value_line : "(none)");
   }
@@ -74,7 +74,7 @@ TEST_F(SettingsTest, UsePortalAsANumberOfUpToFourBytes) {
       {"\"Use Portal\"=hex(4):", false},
   };
   for (const auto& c : cases) {
-    prefix.reg("delete \"" + kKey + "\" /f");
+    prefix.reg({"delete", kKey, "/f"});
     configure(c.value_line ? c.value_line : "");
     EXPECT_EQ(ReadUsePortal() != FALSE, c.expected) << (c.value_line ? c.value_line : "(none)");
   }
@@ -83,11 +83,11 @@ TEST_F(SettingsTest, UsePortalAsANumberOfUpToFourBytes) {
 TEST_F(SettingsTest, EveryCallReadsAfresh) {
   configure("\"Machine Type\"=\"portable4\"");
   EXPECT_EQ(ReadMachineType(), "portable4");
-  ASSERT_TRUE(prefix.reg("add \"" + kKey + "\" /v \"Machine Type\" /t REG_SZ /d portable6 /f"));
+  ASSERT_TRUE(prefix.reg({"add", kKey, "/v", "Machine Type", "/t", "REG_SZ", "/d", "portable6", "/f"}));
   EXPECT_EQ(ReadMachineType(), "portable6");
-  ASSERT_TRUE(prefix.reg("add \"" + kKey + "\" /v \"Use Portal\" /t REG_DWORD /d 1 /f"));
+  ASSERT_TRUE(prefix.reg({"add", kKey, "/v", "Use Portal", "/t", "REG_DWORD", "/d", "1", "/f"}));
   EXPECT_TRUE(ReadUsePortal());
-  ASSERT_TRUE(prefix.reg("delete \"" + kKey + "\" /f"));
+  ASSERT_TRUE(prefix.reg({"delete", kKey, "/f"}));
   EXPECT_EQ(ReadMachineType(), "desktop");
   EXPECT_FALSE(ReadUsePortal());
 }
