@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installation.h"
 #include "process.h"
 #include "win32/locale.h"
 #include "win32/paths.h"
@@ -24,25 +25,11 @@ constexpr char kTarget[] = "C:\\Program Files\\Ketrel\\Lumatap Button Support\\V
 constexpr char kRelativeTarget[] = "\\Ketrel\\Lumatap Button Support\\Vantrel.exe";
 constexpr char kEnglishName[] = "Lumatap Button Support";
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string capture(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = ::pclose(p);
-  if (status) *status = lumatap::test::exit_code(rc);
-  return out;
-}
-
 // lnkinfo's "Name : value" lines.
 std::map<std::string, std::string> lnkinfo(const fs::path& file) {
-  int status = -1;
-  std::string out = capture("lnkinfo -c windows-1252 " + quote(file.string()) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
+  lumatap::test::Output o = lumatap::test::run({"lnkinfo", "-c", "windows-1252", file.string()});
+  EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+  const std::string out = o.out + o.err;
   std::map<std::string, std::string> fields;
   std::size_t at = 0;
   while (at < out.size()) {
@@ -65,21 +52,10 @@ std::map<std::string, std::string> lnkinfo(const fs::path& file) {
 class Menuseed : public testing::Test {
  protected:
   void SetUp() override {
-    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-    const char* bin = std::getenv("LUMATAP_BINARY_DIR");
-    const char* src = std::getenv("LUMATAP_SOURCE_DIR");
-    ASSERT_TRUE(bin && src);
-    build_ = bin;
-    source_ = src;
-    prefix_ =
-        fs::temp_directory_path() / ("menuseed-" + std::string(t->name()) + "-" + std::to_string(lumatap::test::process_id()));
-    fs::remove_all(prefix_);
-    setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
+    install_.use_in_this_process();
     unsetenv("LC_ALL");
     lumatap::reload_locale();
-    std::string cmd = "LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR=" + quote(build_) + " " +
-                      quote(source_ + "/tools/setup-prefix") + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(install_.setup());
     programs_ = *lumatap::dos_to_unix(*lumatap::special_folder_dos_path(CSIDL_PROGRAMS));
     admin_ = prefix_ / "drive_c/Program Files/Ketrel/Lumatap Button Support/Vantrel.exe";
     ASSERT_TRUE(fs::is_directory(programs_));
@@ -88,15 +64,13 @@ class Menuseed : public testing::Test {
     for (const auto& e : fs::directory_iterator(programs_)) fs::remove_all(e.path());
     for (const auto& link : all_links()) fs::remove(prefix_ / link);
   }
-  void TearDown() override { fs::remove_all(prefix_); }
-
   // Runs menuseed.exe with extra environment; returns its exit code.
   int run(const std::string& env = "", const std::string& locale = "en_US.UTF-8") {
-    std::string cmd = "cd / && LUMATAP_PREFIX=" + quote(prefix_.string()) + " XDG_DATA_HOME=" +
-                      quote(data_home().string()) + " LC_ALL=" + locale + " " + env + " " +
-                      quote(build_ + "/bin/menuseed.exe") + " </dev/null";
-    int status = std::system(cmd.c_str());
-    return lumatap::test::exit_code(status);
+    std::vector<std::string> vars = {install_.prefix_entry(), "XDG_DATA_HOME=" + data_home().string(),
+                                     "LC_ALL=" + locale};
+    if (!env.empty()) vars.push_back(env);
+    return lumatap::test::run({lumatap::test::built_program("menuseed.exe").string()}, {.env = vars, .cwd = "/"})
+        .exit_code;
   }
   fs::path data_home() const { return prefix_ / "xdg-data"; }
   // The desktop entries Menuseed wrote: file name to its "Key=value" lines.
@@ -112,10 +86,9 @@ class Menuseed : public testing::Test {
     }
     return out;
   }
-  void reg(const std::string& args) {
-    std::string cmd = "LUMATAP_PREFIX=" + quote(prefix_.string()) + " " + quote(build_ + "/bin/reg") + " " +
-                      args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << args;
+  void reg(const std::vector<std::string>& args) {
+    lumatap::test::Output o = install_.reg(args);
+    ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
   }
   void use_admin_fixture(const char* name) {
     fs::copy_file(std::string(LUMATAP_MENUSEED_FIXTURES) + "/" + name + ".exe", admin_,
@@ -157,8 +130,9 @@ class Menuseed : public testing::Test {
     EXPECT_EQ(ours->show_command, DWORD{SW_SHOWNORMAL});
   }
 
-  std::string build_, source_;
-  fs::path prefix_, programs_, admin_;
+  lumatap::test::Installation install_;
+  const fs::path prefix_ = install_.prefix();
+  fs::path programs_, admin_;
 };
 
 TEST_F(Menuseed, NormalCaseInTheTestsLanguage) {
@@ -196,12 +170,10 @@ TEST_F(Menuseed, NormalCaseInTheTestsLanguage) {
     // The administration program's first icon, in the icon theme's sizes.
     for (const char* size : {"16x16", "32x32"})
       EXPECT_TRUE(fs::exists(data_home() / "icons/hicolor" / size / "apps" / (keys.at("Icon") + ".png"))) << size;
-    int status = -1;
-    std::string said = capture("desktop-file-validate " + quote((data_home() / "applications" / entry_file).string()) +
-                                   " 2>&1",
-                               &status);
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(said, "");
+    lumatap::test::Output said =
+        lumatap::test::run({"desktop-file-validate", (data_home() / "applications" / entry_file).string()});
+    EXPECT_EQ(said.exit_code, 0) << said.out << said.err;
+    EXPECT_EQ(said.out + said.err, "");
   }
 }
 
@@ -209,7 +181,8 @@ TEST_F(Menuseed, TheMenuEntryStartsTheAdministrationProgram) {
   ASSERT_EQ(run(), 0);
   // Then a stand-in that notes its arguments and the installation it runs in.
   fs::path noted = prefix_ / "started.txt";
-  std::ofstream(admin_, std::ios::trunc) << "#!/bin/sh\necho \"$LUMATAP_PREFIX $*\" >" << quote(noted.string()) << "\n";
+  // Beside itself, so the script names no path that would need quoting.
+  std::ofstream(admin_, std::ios::trunc) << "#!/bin/sh\necho \"$LUMATAP_PREFIX $*\" >\"$LUMATAP_PREFIX/started.txt\"\n";
   auto written = entries();
   ASSERT_EQ(written.size(), 1u);
   // The Exec value as a launcher runs it: string escapes, then the quoting
@@ -233,7 +206,7 @@ TEST_F(Menuseed, RealWindowsAdministrationProgram) {
 }
 
 TEST_F(Menuseed, WithoutProgramFilesDirTheTargetIsRootRelative) {
-  reg("delete \"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\" /v ProgramFilesDir /f");
+  reg({"delete", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "/v", "ProgramFilesDir", "/f"});
   ASSERT_EQ(run(), 0);
   // The program is not found there, so the name is empty too.
   expect_link(only_link(".lnk"), kRelativeTarget, false);
@@ -301,14 +274,12 @@ TEST_F(Menuseed, NamesThatArePathsStayInThePrograms) {
 
 TEST_F(Menuseed, OverlongProgramFilesDirIsTreatedAsMissing) {
   std::string dir = "C:\\" + std::string(297, 'P');  // 300 bytes
-  reg("add \"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\" /v ProgramFilesDir /t REG_SZ /d " +
-      quote(dir) + " /f");
+  reg({"add", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "/v", "ProgramFilesDir", "/t", "REG_SZ", "/d", dir, "/f"});
   ASSERT_EQ(run(), 0);
   expect_link(only_link(".lnk"), kRelativeTarget, false);
   // One that just fits is used as it is.
   std::string fits = "C:\\" + std::string(200, 'P');
-  reg("add \"HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\" /v ProgramFilesDir /t REG_SZ /d " +
-      quote(fits) + " /f");
+  reg({"add", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "/v", "ProgramFilesDir", "/t", "REG_SZ", "/d", fits, "/f"});
   for (const auto& e : fs::directory_iterator(programs_)) fs::remove(e.path());
   ASSERT_EQ(run(), 0);
   expect_link(only_link(".lnk"), fits + kRelativeTarget, true);
