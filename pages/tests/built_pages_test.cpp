@@ -118,12 +118,12 @@ TEST(BuiltPages, ResourceFragmentsCompileIntoPagesAndStringTables) {
   spit(dir / "brisklet.rc", "#include \"lumatap_rc.h\"\n#include \"pages.rc\"\n#include \"strings.rc\"\n");
   std::string err;
   // With the options the resource build uses: UTF-8 source, no system headers.
-  const std::string command =
-      quote(PAGEGEN_WINDRES) +
-      " --preprocessor=cpp --preprocessor-arg=-nostdinc --preprocessor-arg=-DRC_INVOKED" + " -c 65001 -I " +
-      quote(kOut) + " -I " + quote(PAGES_RC_INCLUDE_DIR) + " -O res -i " + quote(dir / "brisklet.rc") +
-      " -o " + quote(dir / "brisklet.res");
-  ASSERT_EQ(run(command, &err, dir), 0) << err;
+  ASSERT_EQ(run({PAGEGEN_WINDRES, "--preprocessor=cpp", "--preprocessor-arg=-nostdinc",
+                 "--preprocessor-arg=-DRC_INVOKED", "-c", "65001", "-I", kOut, "-I", PAGES_RC_INCLUDE_DIR, "-O",
+                 "res", "-i", dir / "brisklet.rc", "-o", dir / "brisklet.res"},
+                &err),
+            0)
+      << err;
   std::vector<ResEntry> entries;
   ASSERT_TRUE(parse_res(slurp(dir / "brisklet.res"), entries));
   auto find = [&](uint16_t type, const std::u16string& name, uint16_t id, uint16_t lang) -> const ResEntry* {

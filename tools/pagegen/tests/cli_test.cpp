@@ -12,9 +12,9 @@ namespace {
 const std::string kFixtures = PAGEGEN_FIXTURES;
 const std::string kPagegen = PAGEGEN_EXE;
 
-std::string page_command(const std::string& catalogs, const std::string& out_dir) {
-  return quote(kPagegen) + " page --languages " + quote(kFixtures + "/languages.tsv") + " --catalogs " +
-         quote(catalogs) + " --out-dir " + quote(out_dir) + " " + quote(kFixtures + "/Sample.htm");
+std::vector<std::string> page_command(const std::string& catalogs, const std::string& out_dir) {
+  return {kPagegen, "page", "--languages", kFixtures + "/languages.tsv", "--catalogs", catalogs,
+          "--out-dir", out_dir, kFixtures + "/Sample.htm"};
 }
 
 // The fixture catalogs with German completed.
@@ -32,7 +32,7 @@ TEST(PagegenCommand, MissingTranslationFailsNamingPageLanguageAndText) {
   std::string err;
   std::filesystem::create_directories(dir / "out/0007");
   spit(dir / "out/0007/Sample.htm", "from an earlier build");
-  EXPECT_EQ(run(page_command(kFixtures + "/po", dir / "out"), &err, dir), 1);
+  EXPECT_EQ(run(page_command(kFixtures + "/po", dir / "out"), &err), 1);
   EXPECT_NE(err.find("Sample.htm:6: German (0007, 0007-de.po): missing translation of msgid \"No\""),
             std::string::npos)
       << err;
@@ -44,7 +44,7 @@ TEST(PagegenCommand, MissingTranslationFailsNamingPageLanguageAndText) {
 TEST(PagegenCommand, WritesEveryLanguageInItsCodePage) {
   ScratchDir dir;
   std::string err;
-  ASSERT_EQ(run(page_command(complete_catalogs(dir), dir / "out"), &err, dir), 0) << err;
+  ASSERT_EQ(run(page_command(complete_catalogs(dir), dir / "out"), &err), 0) << err;
   std::string en = slurp(dir / "out/0409/Sample.htm");
   EXPECT_NE(en.find("<button id=\"btnOk\" accesskey=\"Y\"><u>Y</u>es</button>"), std::string::npos) << en;
   EXPECT_NE(en.find("<p>Would you like to change the setting of another button?</p>"), std::string::npos);
@@ -67,16 +67,12 @@ TEST(PagegenCommand, StringTableCompilesToTheRightUtf16) {
   ScratchDir dir;
   std::string err;
   std::string rc = dir / "strings.rc", res = dir / "strings.res";
-  ASSERT_EQ(run(quote(kPagegen) + " strings --languages " + quote(kFixtures + "/languages.tsv") +
-                    " --catalogs " + quote(complete_catalogs(dir)) + " --out " + quote(rc) + " " +
-                    quote(kFixtures + "/strings.rc.in"),
-                &err, dir),
+  ASSERT_EQ(run({kPagegen, "strings", "--languages", kFixtures + "/languages.tsv", "--catalogs",
+                 complete_catalogs(dir), "--out", rc, kFixtures + "/strings.rc.in"},
+                &err),
             0)
       << err;
-  ASSERT_EQ(
-      run(quote(PAGEGEN_WINDRES) + " --preprocessor=cpp -O res " + quote(rc) + " " + quote(res), &err, dir),
-      0)
-      << err << slurp(rc);
+  ASSERT_EQ(run({PAGEGEN_WINDRES, "--preprocessor=cpp", "-O", "res", rc, res}, &err), 0) << err << slurp(rc);
   std::vector<ResEntry> entries;
   ASSERT_TRUE(parse_res(slurp(res), entries));
   struct Expect {
@@ -108,10 +104,10 @@ TEST(PagegenCommand, CheckListsEveryGapAgainstTheTemplateCatalog) {
        "msgid \"Would you like to change the setting of another button?\"\nmsgstr \"\"\n"
        "msgid \"Yes\"\nmsgstr \"\"\nmsgid \"No\"\nmsgstr \"\"\n");
   std::string err;
-  std::string cmd = quote(kPagegen) + " check --languages " + quote(kFixtures + "/languages.tsv") +
-                    " --catalogs " + quote(kFixtures + "/po") + " --pot " + quote(dir / "pages.pot") + " " +
-                    quote(kFixtures + "/Sample.htm");
-  EXPECT_EQ(run(cmd, &err, dir), 1);
+  const std::vector<std::string> cmd = {kPagegen, "check", "--languages", kFixtures + "/languages.tsv",
+                                        "--catalogs", kFixtures + "/po", "--pot", dir / "pages.pot",
+                                        kFixtures + "/Sample.htm"};
+  EXPECT_EQ(run(cmd, &err), 1);
   EXPECT_NE(err.find("0007-de.po: missing translation of msgid \"No\""), std::string::npos) << err;
   EXPECT_EQ(err.find("0804-zh_CN.po"), std::string::npos) << err;
 
@@ -122,13 +118,14 @@ TEST(PagegenCommand, CheckListsEveryGapAgainstTheTemplateCatalog) {
   std::string zh = slurp(dir / "po/0804-zh_CN.po");
   zh.replace(zh.find("是(Y)"), std::string("是(Y)").size(), "是(Y) ä");
   spit(dir / "po/0804-zh_CN.po", zh);
-  std::string cmd2 = quote(kPagegen) + " check --languages " + quote(kFixtures + "/languages.tsv") +
-                     " --catalogs " + quote(dir / "po") + " --pot " + quote(dir / "pages.pot");
-  EXPECT_EQ(run(cmd2, &err, dir), 1);
+  EXPECT_EQ(run({kPagegen, "check", "--languages", kFixtures + "/languages.tsv", "--catalogs", dir / "po",
+                 "--pot", dir / "pages.pot"},
+                &err),
+            1);
   EXPECT_NE(err.find("0804-zh_CN.po:8: translation of \"Yes\": U+00E4"), std::string::npos) << err;
 
   spit(dir / "pages.pot", "msgid \"Yes\"\nmsgstr \"\"\n");  // the template's other texts are not in it
-  EXPECT_EQ(run(cmd, &err, dir), 1);
+  EXPECT_EQ(run(cmd, &err), 1);
   EXPECT_NE(err.find("Sample.htm:6: text \"No\" is not in the template catalog"), std::string::npos) << err;
   EXPECT_NE(err.find("0804-zh_CN.po:11: msgid \"No\" is not in the template catalog (stale)"),
             std::string::npos)
@@ -138,8 +135,8 @@ TEST(PagegenCommand, CheckListsEveryGapAgainstTheTemplateCatalog) {
 TEST(PagegenCommand, RefusesUnknownCommandsAndMissingOptions) {
   ScratchDir dir;
   std::string err;
-  EXPECT_EQ(run(quote(kPagegen) + " pages", &err, dir), 2);
+  EXPECT_EQ(run({kPagegen, "pages"}, &err), 2);
   EXPECT_NE(err.find("unknown command 'pages'"), std::string::npos);
-  EXPECT_EQ(run(quote(kPagegen) + " page --languages " + quote(kFixtures + "/languages.tsv"), &err, dir), 1);
+  EXPECT_EQ(run({kPagegen, "page", "--languages", kFixtures + "/languages.tsv"}, &err), 1);
   EXPECT_NE(err.find("missing option --catalogs"), std::string::npos) << err;
 }

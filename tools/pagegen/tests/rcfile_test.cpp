@@ -92,9 +92,7 @@ TEST(RcFragment, CompilesWithWindresIntoNamedHtmlResources) {
   ASSERT_TRUE(write_pages_rc(two_languages(), m, dir / "pages", rc, error)) << error;
   spit(dir / "pages.rc", rc);
   std::string err;
-  ASSERT_EQ(run(quote(PAGEGEN_WINDRES) + " --preprocessor=cpp -O res " + quote(dir / "pages.rc") + " " +
-                    quote(dir / "pages.res"),
-                &err, dir),
+  ASSERT_EQ(run({PAGEGEN_WINDRES, "--preprocessor=cpp", "-O", "res", dir / "pages.rc", dir / "pages.res"}, &err),
             0)
       << err << rc;
   std::vector<ResEntry> entries;
