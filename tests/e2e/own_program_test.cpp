@@ -9,8 +9,10 @@
 
 #include "journey.h"
 #include "process.h"
+#include "programs.h"
 #include "wait.h"
 #include "x_input.h"
+#include "x_windows.h"
 
 namespace lumatap::e2e {
 namespace {
