@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "journey.h"
+#include "wait.h"
+#include "x_input.h"
 #include "notification_bus.h"
 
 namespace lumatap::e2e {
@@ -25,16 +27,17 @@ class KeyPress : public Journey {
     bus_ = std::make_unique<NotificationBus>(NotificationBus::Server::Plain);
     ASSERT_TRUE(bus_->up());
     keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}};
+    // The key service starts the programs: it must see the log's name too.
+    started_ = install_.dir() / "started.log";
+    Env("KEY_PRESS_STARTED_LOG", started_.string());
     Journey::SetUp();
     if (HasFatalFailure()) return;
-    started_ = dir_ / "started.log";
     // One program that writes how it was started, under a Unix path and as a
     // program in a folder with a blank.
     program_ = dir_ / "app";
     // The log is named by the environment, so the script holds no path that would need quoting.
     std::ofstream(program_) << "#!/bin/sh\n{ printf '%s' \"$0\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; "
                                "printf '\\n'; } >>\"$KEY_PRESS_STARTED_LOG\"\n";
-    Env("KEY_PRESS_STARTED_LOG", started_.string());
     ::chmod(program_.c_str(), 0755);
     fs::create_directories(prefix_ / "drive_c/my tools");
     fs::copy_file(program_, prefix_ / "drive_c/my tools/app.exe");
@@ -60,13 +63,12 @@ class KeyPress : public Journey {
   // The lines the program wrote so far, waiting until there are count of them.
   std::vector<std::string> Started(size_t count) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 100; ++i) {
+    lumatap::test::wait_until(std::to_string(count) + " programs started", 10s, [&] {
       lines.clear();
       std::ifstream in(started_);
       for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(100ms);
-    }
+      return lines.size() >= count;
+    });
     return lines;
   }
 
@@ -90,7 +92,7 @@ TEST_F(KeyPress, APhysicalKeyStartsAProgramWithArgumentsAQuotedPathOrAnAddressWi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     SetTarget(c.button, "Mine", c.stored);
-    ASSERT_EQ(std::system(("xdotool key " + std::string(c.key)).c_str()), 0);
+    lumatap::test::press_keys({c.key});
     auto lines = Started(++count);
     ASSERT_EQ(lines.size(), count) << "nothing started for " << c.key << "\n" << ShellLog() << Logs();
     EXPECT_EQ(lines.back(), c.started);
