@@ -12,8 +12,28 @@ add_library(lumatap_browser_core STATIC
   ${LUMATAP_BROWSER_DIR}/snapshot.cpp)
 target_include_directories(lumatap_browser_core PUBLIC ${PROJECT_SOURCE_DIR}/platform)
 
-add_library(lumatap_browser_extension MODULE ${LUMATAP_BROWSER_DIR}/extension/extension.cpp)
-target_link_libraries(lumatap_browser_extension PRIVATE lumatap_browser_core lumatap_remoting PkgConfig::WEBKIT_WEBEXT)
+# The web-process module's values and handles, apart for their unit test.
+pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
+add_library(lumatap_browser_script STATIC
+  ${LUMATAP_BROWSER_DIR}/extension/handles.cpp
+  ${LUMATAP_BROWSER_DIR}/extension/values.cpp)
+target_link_libraries(lumatap_browser_script PUBLIC lumatap_browser_core lumatap_com PkgConfig::JSC)
+
+# The page's script, embedded as a string at build time.
+set(LUMATAP_BOOTSTRAP_INC ${CMAKE_CURRENT_BINARY_DIR}/generated/bootstrap.js.inc)
+add_custom_command(
+  OUTPUT ${LUMATAP_BOOTSTRAP_INC}
+  COMMAND ${CMAKE_COMMAND} -DIN=${LUMATAP_BROWSER_DIR}/extension/bootstrap.js -DOUT=${LUMATAP_BOOTSTRAP_INC}
+          -P ${LUMATAP_BROWSER_DIR}/extension/embed_script.cmake
+  DEPENDS ${LUMATAP_BROWSER_DIR}/extension/bootstrap.js ${LUMATAP_BROWSER_DIR}/extension/embed_script.cmake
+  COMMENT "Embedding the web-process script")
+
+add_library(lumatap_browser_extension MODULE
+  ${LUMATAP_BROWSER_DIR}/extension/extension.cpp
+  ${LUMATAP_BROWSER_DIR}/extension/bootstrap.cpp
+  ${LUMATAP_BOOTSTRAP_INC})
+target_include_directories(lumatap_browser_extension PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(lumatap_browser_extension PRIVATE lumatap_browser_script lumatap_remoting PkgConfig::WEBKIT_WEBEXT)
 # The web process loads every module of its folder, so this one has a folder of its own.
 set_target_properties(lumatap_browser_extension PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${LUMATAP_WEBEXT_DIR})
 
@@ -34,6 +54,12 @@ lumatap_test(browser_unit_test
           ${LUMATAP_BROWSER_DIR}/tests/res_url_test.cpp
           ${LUMATAP_BROWSER_DIR}/tests/bridge_host_test.cpp
   LIBS lumatap_browser
+  LABELS unit)
+
+lumatap_test(browser_script_test
+  SOURCES ${LUMATAP_BROWSER_DIR}/tests/script_values_test.cpp
+          ${LUMATAP_BROWSER_DIR}/tests/script_handles_test.cpp
+  LIBS lumatap_browser_script
   LABELS unit)
 
 lumatap_fuzzer(browser_snapshot_fuzz

@@ -5,7 +5,6 @@
 #include <glib-unix.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -13,6 +12,9 @@
 #include <vector>
 
 #include "browser/extension/bootstrap.h"
+#include "browser/extension/bridge_codes.h"
+#include "browser/extension/handles.h"
+#include "browser/extension/values.h"
 #include "browser/res_url.h"
 #include "browser/snapshot.h"
 #include "com/bstr.h"
@@ -24,6 +26,8 @@ namespace {
 
 namespace remoting = lumatap::com::remoting;
 using lumatap::browser::Snapshot;
+using lumatap::browser::extension::Access;
+using lumatap::browser::extension::Status;
 
 std::string hex_hr(HRESULT hr) {
   char b[16];
@@ -41,23 +45,15 @@ struct Doc {
   int own = -1;                   // unknown until first asked
 };
 
-struct Handle {
-  IDispatch* proxy = nullptr;
-  std::uint64_t object = 0;
-  guint64 doc = 0;
-  int js_refs = 0;
-};
-
 struct Bridge {
   WebKitWebExtension* extension = nullptr;
   std::string socket, token, own_module;
   std::shared_ptr<remoting::Client> client;
   bool connect_failed = false;
   guint64 next_doc = 1;
-  std::uint64_t next_handle = 1;
   std::map<guint64, Doc> docs;
   std::map<guint64, guint64> doc_of_frame;
-  std::map<std::uint64_t, Handle> handles;
+  lumatap::browser::extension::HandleTable handles;
   std::map<std::pair<std::uint64_t, std::string>, DISPID> dispids;  // by UTF-8 name
   bool idle_pending = false;
 };
@@ -87,121 +83,38 @@ remoting::Client* client() {
 }
 
 // ---------------------------------------------------------------------------
-// Values between script and variants.
-
-JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object, std::uint64_t* handle);
+// Handles and values of a document's script.
 
 std::uint64_t add_handle(guint64 doc, IDispatch* proxy) {
-  std::uint64_t object = bridge.client ? bridge.client->id_of(proxy) : 0;
-  for (auto& [h, e] : bridge.handles) {
-    if (e.doc == doc && object && e.object == object) {
-      proxy->Release();
-      ++e.js_refs;
-      return h;
-    }
-  }
-  std::uint64_t h = bridge.next_handle++;
-  bridge.handles[h] = Handle{proxy, object, doc, 1};
-  return h;
-}
-
-void release_handle(std::uint64_t h) {
-  auto it = bridge.handles.find(h);
-  if (it == bridge.handles.end()) return;
-  if (--it->second.js_refs > 0) return;
-  IDispatch* p = it->second.proxy;
-  bridge.handles.erase(it);
-  p->Release();
+  return bridge.handles.add(doc, proxy, bridge.client ? bridge.client->id_of(proxy) : 0);
 }
 
 bool from_js(JSCValue* value, VARIANT& out) {
-  VariantInit(&out);
-  if (jsc_value_is_undefined(value)) return true;
-  if (jsc_value_is_null(value)) {
-    out.vt = VT_NULL;
-    return true;
-  }
-  if (jsc_value_is_boolean(value)) {
-    out.vt = VT_BOOL;
-    out.boolVal = jsc_value_to_boolean(value) ? VARIANT_TRUE : VARIANT_FALSE;
-    return true;
-  }
-  if (jsc_value_is_number(value)) {
-    double d = jsc_value_to_double(value);
-    if (std::nearbyint(d) == d && d >= -2147483648.0 && d <= 2147483647.0) {
-      out.vt = VT_I4;
-      out.lVal = static_cast<LONG>(d);
-    } else {
-      out.vt = VT_R8;
-      out.dblVal = d;
-    }
-    return true;
-  }
-  if (jsc_value_is_object(value) && jsc_value_object_has_property(value, "__lumatap_h")) {
-    JSCValue* hv = jsc_value_object_get_property(value, "__lumatap_h");
-    auto h = static_cast<std::uint64_t>(jsc_value_to_double(hv));
-    g_object_unref(hv);
-    auto it = bridge.handles.find(h);
-    if (it == bridge.handles.end()) return false;
-    out.vt = VT_DISPATCH;
-    out.pdispVal = it->second.proxy;
-    out.pdispVal->AddRef();
-    return true;
-  }
-  gchar* s = jsc_value_to_string(value);
-  out.vt = VT_BSTR;
-  out.bstrVal = lumatap::com::alloc_bstr(lumatap::utf::to_utf16(s));
-  g_free(s);
-  return true;
+  return lumatap::browser::extension::from_js(value, out, [](std::uint64_t h) -> IDispatch* {
+    auto* e = bridge.handles.find(h);
+    if (!e) return nullptr;
+    e->proxy->AddRef();
+    return e->proxy;
+  });
 }
 
-JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, bool* is_object, std::uint64_t* handle) {
-  *is_object = false;
-  switch (v.vt) {
-    case VT_EMPTY:
-    case VT_ERROR:
-      return jsc_value_new_undefined(ctx);
-    case VT_NULL:
-      return jsc_value_new_null(ctx);
-    case VT_BOOL:
-      return jsc_value_new_boolean(ctx, v.boolVal != VARIANT_FALSE);
-    case VT_BSTR: {
-      std::string u = lumatap::utf::to_utf8(lumatap::com::bstr_view(v.bstrVal));
-      return jsc_value_new_string(ctx, u.c_str());
-    }
-    case VT_DISPATCH:
-      if (!v.pdispVal) return jsc_value_new_null(ctx);
-      v.pdispVal->AddRef();
-      *handle = add_handle(doc, v.pdispVal);
-      *is_object = true;
-      return jsc_value_new_number(ctx, static_cast<double>(*handle));
-    default: {
-      VARIANT d;
-      VariantInit(&d);
-      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_R8))) return jsc_value_new_number(ctx, d.dblVal);
-      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_BSTR))) {
-        std::string u = lumatap::utf::to_utf8(lumatap::com::bstr_view(d.bstrVal));
-        VariantClear(&d);
-        return jsc_value_new_string(ctx, u.c_str());
-      }
-      return jsc_value_new_undefined(ctx);
-    }
-  }
+JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, std::uint64_t* handle) {
+  return lumatap::browser::extension::to_js(
+      ctx, v, [doc](IDispatch* d) { return add_handle(doc, d); }, handle);
 }
 
-// [status, value]: 0 a value, 1 an object handle, 2 a method (reads only),
-// 3 no such member (reads only: the message), -1 an error message. A call's
-// plain value comes back as itself, which saves the array on the common path.
-JSCValue* answer(JSCContext* ctx, int status, JSCValue* value) {
+// [status, value]. A call's plain value comes back as itself, which saves the
+// array on the common path.
+JSCValue* answer(JSCContext* ctx, Status status, JSCValue* value) {
   GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
-  g_ptr_array_add(items, jsc_value_new_number(ctx, status));
+  g_ptr_array_add(items, jsc_value_new_number(ctx, static_cast<int>(status)));
   g_ptr_array_add(items, value ? value : jsc_value_new_undefined(ctx));
   JSCValue* array = jsc_value_new_array_from_garray(ctx, items);
   g_ptr_array_unref(items);
   return array;
 }
 JSCValue* error(JSCContext* ctx, const std::string& message) {
-  return answer(ctx, -1, jsc_value_new_string(ctx, message.c_str()));
+  return answer(ctx, Status::error, jsc_value_new_string(ctx, message.c_str()));
 }
 
 Doc* doc_of(gpointer data) {
@@ -223,27 +136,28 @@ bool own_document(Doc& d) {
 JSCValue* js_root(GPtrArray*, gpointer data) {
   JSCContext* ctx = jsc_context_get_current();
   Doc* d = doc_of(data);
-  if (!d || !own_document(*d) || !client()) return answer(ctx, 0, nullptr);
+  if (!d || !own_document(*d) || !client()) return answer(ctx, Status::value, nullptr);
   remoting::RootRequest request;
   request.kind = remoting::RootKind::Named;
   request.name = u"external:" + lumatap::utf::to_utf16(std::to_string(d->page_id).c_str());
   IDispatch* external = nullptr;
-  if (FAILED(bridge.client->get_root(request, &external)) || !external) return answer(ctx, 0, nullptr);
+  if (FAILED(bridge.client->get_root(request, &external)) || !external)
+    return answer(ctx, Status::value, nullptr);
   std::uint64_t h = add_handle(GPOINTER_TO_SIZE(data), external);
   schedule_events();
-  return answer(ctx, 1, jsc_value_new_number(ctx, static_cast<double>(h)));
+  return answer(ctx, Status::object, jsc_value_new_number(ctx, static_cast<double>(h)));
 }
 
 JSCValue* js_create(GPtrArray* args, gpointer data) {
   JSCContext* ctx = jsc_context_get_current();
   Doc* d = doc_of(data);
-  if (!d || !own_document(*d) || args->len < 2 || !client()) return answer(ctx, 0, nullptr);
+  if (!d || !own_document(*d) || args->len < 2 || !client()) return answer(ctx, Status::value, nullptr);
   gchar* id = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[0]));
   remoting::RootRequest request;
   request.kind = remoting::RootKind::Create;
   bool parsed = lumatap::com::parse_guid("{" + std::string(id ? id : "") + "}", request.clsid);
   g_free(id);
-  if (!parsed) return answer(ctx, 0, nullptr);
+  if (!parsed) return answer(ctx, Status::value, nullptr);
   auto* params = static_cast<JSCValue*>(args->pdata[1]);
   JSCValue* length = jsc_value_object_get_property(params, "length");
   int n = std::min(jsc_value_to_int32(length), 1024);
@@ -263,26 +177,27 @@ JSCValue* js_create(GPtrArray* args, gpointer data) {
   }
   IDispatch* object = nullptr;
   // A class that is not there leaves the element inert.
-  if (FAILED(bridge.client->get_root(request, &object)) || !object) return answer(ctx, 0, nullptr);
+  if (FAILED(bridge.client->get_root(request, &object)) || !object)
+    return answer(ctx, Status::value, nullptr);
   std::uint64_t h = add_handle(GPOINTER_TO_SIZE(data), object);
   schedule_events();
-  return answer(ctx, 1, jsc_value_new_number(ctx, static_cast<double>(h)));
+  return answer(ctx, Status::object, jsc_value_new_number(ctx, static_cast<double>(h)));
 }
 
-// (handle, name, kind, arguments...): kind 0 reads, 1 writes, 2 calls.
+// (handle, name, access, arguments...).
 JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   JSCContext* ctx = jsc_context_get_current();
   if (args->len < 3) return error(ctx, "bridge: bad call");
-  auto h = static_cast<std::uint64_t>(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0])));
+  std::uint64_t h = lumatap::browser::extension::handle_number(static_cast<JSCValue*>(args->pdata[0]));
   gchar* name8 = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
   std::string shown = name8 ? name8 : "";
   g_free(name8);
-  int kind = jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2]));
-  auto it = bridge.handles.find(h);
-  if (it == bridge.handles.end() || !bridge.client || !bridge.client->connected())
+  auto access = static_cast<Access>(jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2])));
+  auto* entry = bridge.handles.find(h);
+  if (!entry || !bridge.client || !bridge.client->connected())
     return error(ctx, shown + ": the object is gone");
-  IDispatch* proxy = it->second.proxy;
-  std::uint64_t object = it->second.object;
+  IDispatch* proxy = entry->proxy;
+  std::uint64_t object = entry->object;
 
   DISPID id;
   auto key = std::make_pair(object, shown);
@@ -293,8 +208,8 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
     LPOLESTR n = name.data();
     HRESULT hr = proxy->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) {
-      if (kind == 0)
-        return answer(ctx, 3,
+      if (access == Access::get)
+        return answer(ctx, Status::missing,
                       jsc_value_new_string(ctx, (shown + ": no such member (" + hex_hr(hr) + ")").c_str()));
       return error(ctx, shown + ": no such member (" + hex_hr(hr) + ")");
     }
@@ -306,9 +221,10 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   // Arguments travel last first.
   for (int i = 0; i < n; ++i)
     from_js(static_cast<JSCValue*>(args->pdata[3 + i]), values[static_cast<std::size_t>(n - 1 - i)]);
-  WORD flags = kind == 0 ? DISPATCH_PROPERTYGET : kind == 1 ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS p{values.data(), kind == 1 ? &put : nullptr, static_cast<UINT>(n), kind == 1 ? 1u : 0u};
+  bool put = access == Access::put;
+  WORD flags = access == Access::get ? DISPATCH_PROPERTYGET : put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS p{values.data(), put ? &named : nullptr, static_cast<UINT>(n), put ? 1u : 0u};
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO excep{};
@@ -320,24 +236,24 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   SysFreeString(excep.bstrDescription);
   SysFreeString(excep.bstrSource);
   SysFreeString(excep.bstrHelpFile);
-  if (kind == 0 && hr == DISP_E_MEMBERNOTFOUND) return answer(ctx, 2, nullptr);
+  if (access == Access::get && hr == DISP_E_MEMBERNOTFOUND) return answer(ctx, Status::method, nullptr);
   if (FAILED(hr)) {
     VariantClear(&result);
     std::string message =
         shown + ": " + (description.empty() ? "call failed" : description) + " (" + hex_hr(hr) + ")";
     return error(ctx, message);
   }
-  bool is_object = false;
   std::uint64_t handle = 0;
-  JSCValue* value = to_js(ctx, GPOINTER_TO_SIZE(data), result, &is_object, &handle);
+  JSCValue* value = to_js(ctx, GPOINTER_TO_SIZE(data), result, &handle);
   VariantClear(&result);
-  return is_object ? answer(ctx, 1, value) : value;
+  return handle ? answer(ctx, Status::object, value) : value;
 }
 
 JSCValue* js_release(GPtrArray* args, gpointer) {
   JSCContext* ctx = jsc_context_get_current();
   if (args->len >= 1)
-    release_handle(static_cast<std::uint64_t>(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0]))));
+    bridge.handles.release(
+        lumatap::browser::extension::handle_number(static_cast<JSCValue*>(args->pdata[0])));
   return jsc_value_new_undefined(ctx);
 }
 
@@ -398,9 +314,7 @@ JSCValue* js_snapshot(GPtrArray* args, gpointer data) {
 // Events from the program's objects reach their elements from the main loop.
 
 void deliver_event(std::uint64_t object, std::u16string_view name, std::vector<VARIANT>& args) {
-  std::vector<std::pair<guint64, std::uint64_t>> targets;
-  for (auto& [h, e] : bridge.handles)
-    if (e.object == object) targets.emplace_back(e.doc, h);
+  auto targets = bridge.handles.holders(object);
   std::string event = lumatap::utf::to_utf8(name);
   for (auto [doc_id, h] : targets) {
     auto it = bridge.docs.find(doc_id);
@@ -408,13 +322,12 @@ void deliver_event(std::uint64_t object, std::u16string_view name, std::vector<V
     Doc& d = it->second;
     GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
     for (const VARIANT& v : args) {
-      bool is_object = false;
       std::uint64_t handle = 0;
-      JSCValue* value = to_js(d.context, doc_id, v, &is_object, &handle);
-      if (is_object) {
+      JSCValue* value = to_js(d.context, doc_id, v, &handle);
+      if (handle) {
         // Event arguments that are objects arrive as plain handles' numbers
         // would be useless; such events carry none in practice.
-        release_handle(handle);
+        bridge.handles.release(handle);
         g_object_unref(value);
         value = jsc_value_new_null(d.context);
       }
@@ -447,15 +360,7 @@ void schedule_events() {
 void drop_doc(guint64 id) {
   auto it = bridge.docs.find(id);
   if (it == bridge.docs.end()) return;
-  for (auto h = bridge.handles.begin(); h != bridge.handles.end();) {
-    if (h->second.doc == id) {
-      IDispatch* p = h->second.proxy;
-      h = bridge.handles.erase(h);
-      p->Release();
-    } else {
-      ++h;
-    }
-  }
+  bridge.handles.drop_document(id);
   Doc& d = it->second;
   if (d.deliver) g_object_unref(d.deliver);
   if (d.context) g_object_unref(d.context);

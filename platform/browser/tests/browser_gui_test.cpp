@@ -352,6 +352,8 @@ TEST_F(BrowserTest, ScriptSeesDispatchErrorsAndNeverRunsMethodsByReading) {
   EXPECT_NE(count.find("0x8002000F"), std::string::npos) << count;
   EXPECT_EQ(eval("external.Count = 5; external.Count + 1"), "6");
   EXPECT_EQ(eval("external.Echo(42)"), "42");
+  // A lone surrogate is replaced, not the end of the text.
+  EXPECT_EQ(eval("external.Echo('a\\uD800b') === 'a\\uFFFDb'"), "true");
 }
 
 TEST_F(BrowserTest, OtherOriginsGetNoBridge) {
