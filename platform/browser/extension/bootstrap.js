@@ -37,7 +37,7 @@
         if (known) return known;
         const r = native.invoke(h, name, Access.get);
         if (Array.isArray(r) && r[0] === Status.method) {
-          const m = method(h, name);
+          const m = method(h, name, r[1]);
           methods.set(name, m);
           return m;
         }
@@ -60,9 +60,18 @@
     released.register(p, h);
     return p;
   }
-  function method(h, name) {
-    return function (...args) {
-      return result(native.invoke(h, name, Access.call, ...args.map(marker)));
+  // Calls with no argument or one go by the member's id, through functions
+  // of fixed parameters: what costs most per call is the values the engine
+  // wraps for the module, and a text travels unwrapped.
+  function method(h, name, id) {
+    return function () {
+      const n = arguments.length;
+      if (n === 0) return result(native.call0(h, id));
+      if (n === 1) {
+        const a = marker(arguments[0]);
+        return result(typeof a === 'string' ? native.callText(h, id, a) : native.call1(h, id, a));
+      }
+      return result(native.invoke(h, name, Access.call, ...Array.prototype.map.call(arguments, marker)));
     };
   }
   // A plain value comes as itself; anything else as [status, value].

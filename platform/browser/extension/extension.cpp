@@ -6,9 +6,11 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/extension/bootstrap.h"
@@ -27,6 +29,8 @@ namespace {
 namespace remoting = lumatap::com::remoting;
 using lumatap::browser::Snapshot;
 using lumatap::browser::extension::Access;
+using lumatap::browser::extension::handle_number;
+using lumatap::browser::extension::HandleTable;
 using lumatap::browser::extension::Status;
 
 std::string hex_hr(HRESULT hr) {
@@ -184,43 +188,27 @@ JSCValue* js_create(GPtrArray* args, gpointer data) {
   return answer(ctx, Status::object, jsc_value_new_number(ctx, static_cast<double>(h)));
 }
 
-// (handle, name, access, arguments...).
-JSCValue* js_invoke(GPtrArray* args, gpointer data) {
-  JSCContext* ctx = jsc_context_get_current();
-  if (args->len < 3) return error(ctx, "bridge: bad call");
-  std::uint64_t h = lumatap::browser::extension::handle_number(static_cast<JSCValue*>(args->pdata[0]));
-  gchar* name8 = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
-  std::string shown = name8 ? name8 : "";
-  g_free(name8);
-  auto access = static_cast<Access>(jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2])));
-  auto* entry = bridge.handles.find(h);
-  if (!entry || !bridge.client || !bridge.client->connected())
-    return error(ctx, shown + ": the object is gone");
-  IDispatch* proxy = entry->proxy;
-  std::uint64_t object = entry->object;
+// The member's name as script used it, for messages.
+std::string member_name(std::uint64_t object, DISPID id) {
+  for (auto& [key, known] : bridge.dispids)
+    if (key.first == object && known == id) return key.second;
+  return "#" + std::to_string(id);
+}
 
-  DISPID id;
-  auto key = std::make_pair(object, shown);
-  if (auto known = bridge.dispids.find(key); object && known != bridge.dispids.end()) {
-    id = known->second;
-  } else {
-    std::u16string name = lumatap::utf::to_utf16(shown);
-    LPOLESTR n = name.data();
-    HRESULT hr = proxy->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) {
-      if (access == Access::get)
-        return answer(ctx, Status::missing,
-                      jsc_value_new_string(ctx, (shown + ": no such member (" + hex_hr(hr) + ")").c_str()));
-      return error(ctx, shown + ": no such member (" + hex_hr(hr) + ")");
-    }
-    if (object) bridge.dispids[key] = id;
-  }
+// The script's arguments as variants, last first as they travel.
+std::vector<VARIANT> arguments_of(JSCValue* const* args, int count) {
+  int n = std::min(count, 64);
+  std::vector<VARIANT> values(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) from_js(args[i], values[static_cast<std::size_t>(n - 1 - i)]);
+  return values;
+}
 
-  int n = std::min(static_cast<int>(args->len) - 3, 64);
-  std::vector<VARIANT> values(static_cast<std::size_t>(n));
-  // Arguments travel last first.
-  for (int i = 0; i < n; ++i)
-    from_js(static_cast<JSCValue*>(args->pdata[3 + i]), values[static_cast<std::size_t>(n - 1 - i)]);
+// Reads, writes or calls member id of the handle's object with the
+// arguments, which it clears; name is the member's for messages, empty when
+// it is to be looked up.
+JSCValue* run(JSCContext* ctx, guint64 doc, const HandleTable::Entry& entry, DISPID id, std::string_view name,
+              Access access, std::vector<VARIANT> values) {
+  auto n = values.size();
   bool put = access == Access::put;
   WORD flags = access == Access::get ? DISPATCH_PROPERTYGET : put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
   DISPID named = DISPID_PROPERTYPUT;
@@ -229,31 +217,89 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
   VariantInit(&result);
   EXCEPINFO excep{};
   UINT arg_err = 0;
-  HRESULT hr = proxy->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, &result, &excep, &arg_err);
+  HRESULT hr = entry.proxy->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, &result, &excep, &arg_err);
   for (auto& v : values) VariantClear(&v);
   schedule_events();
   std::string description = lumatap::utf::to_utf8(lumatap::com::bstr_view(excep.bstrDescription));
   SysFreeString(excep.bstrDescription);
   SysFreeString(excep.bstrSource);
   SysFreeString(excep.bstrHelpFile);
-  if (access == Access::get && hr == DISP_E_MEMBERNOTFOUND) return answer(ctx, Status::method, nullptr);
+  // A method read: script calls it by its id from now on.
+  if (access == Access::get && hr == DISP_E_MEMBERNOTFOUND)
+    return answer(ctx, Status::method, jsc_value_new_number(ctx, id));
   if (FAILED(hr)) {
     VariantClear(&result);
-    std::string message =
-        shown + ": " + (description.empty() ? "call failed" : description) + " (" + hex_hr(hr) + ")";
-    return error(ctx, message);
+    std::string shown = name.empty() ? member_name(entry.object, id) : std::string(name);
+    return error(
+        ctx, shown + ": " + (description.empty() ? "call failed" : description) + " (" + hex_hr(hr) + ")");
   }
   std::uint64_t handle = 0;
-  JSCValue* value = to_js(ctx, GPOINTER_TO_SIZE(data), result, &handle);
+  JSCValue* value = to_js(ctx, doc, result, &handle);
   VariantClear(&result);
   return handle ? answer(ctx, Status::object, value) : value;
+}
+
+// (handle, name, access, arguments...).
+JSCValue* js_invoke(GPtrArray* args, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  if (args->len < 3) return error(ctx, "bridge: bad call");
+  std::uint64_t h = handle_number(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0])));
+  gchar* name8 = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
+  std::string shown = name8 ? name8 : "";
+  g_free(name8);
+  auto access = static_cast<Access>(jsc_value_to_int32(static_cast<JSCValue*>(args->pdata[2])));
+  auto* entry = bridge.handles.find(h);
+  if (!entry || !bridge.client || !bridge.client->connected())
+    return error(ctx, shown + ": the object is gone");
+
+  DISPID id;
+  auto key = std::make_pair(entry->object, shown);
+  if (auto known = bridge.dispids.find(key); entry->object && known != bridge.dispids.end()) {
+    id = known->second;
+  } else {
+    std::u16string name = lumatap::utf::to_utf16(shown);
+    LPOLESTR n = name.data();
+    HRESULT hr = entry->proxy->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) {
+      if (access == Access::get)
+        return answer(ctx, Status::missing,
+                      jsc_value_new_string(ctx, (shown + ": no such member (" + hex_hr(hr) + ")").c_str()));
+      return error(ctx, shown + ": no such member (" + hex_hr(hr) + ")");
+    }
+    if (entry->object) bridge.dispids[key] = id;
+  }
+  return run(
+      ctx, GPOINTER_TO_SIZE(data), *entry, id, shown, access,
+      arguments_of(reinterpret_cast<JSCValue* const*>(args->pdata) + 3, static_cast<int>(args->len) - 3));
+}
+
+// A method called by the id its read gave, with no argument, one text or one
+// other value: the common calls, through functions of fixed parameters that
+// the engine passes without wrapping them.
+JSCValue* call_by_id(double handle, int id, std::vector<VARIANT> args, gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  auto* entry = bridge.handles.find(handle_number(handle));
+  if (!entry || !bridge.client || !bridge.client->connected()) {
+    for (auto& v : args) VariantClear(&v);
+    return error(ctx, "the object is gone");
+  }
+  return run(ctx, GPOINTER_TO_SIZE(data), *entry, id, {}, Access::call, std::move(args));
+}
+JSCValue* js_call0(double handle, int id, gpointer data) { return call_by_id(handle, id, {}, data); }
+JSCValue* js_call_text(double handle, int id, const char* text, gpointer data) {
+  VARIANT v;
+  v.vt = VT_BSTR;
+  v.bstrVal = lumatap::com::alloc_bstr(lumatap::utf::to_utf16(text));
+  return call_by_id(handle, id, {v}, data);
+}
+JSCValue* js_call1(double handle, int id, JSCValue* arg, gpointer data) {
+  return call_by_id(handle, id, arguments_of(&arg, 1), data);
 }
 
 JSCValue* js_release(GPtrArray* args, gpointer) {
   JSCContext* ctx = jsc_context_get_current();
   if (args->len >= 1)
-    bridge.handles.release(
-        lumatap::browser::extension::handle_number(static_cast<JSCValue*>(args->pdata[0])));
+    bridge.handles.release(handle_number(jsc_value_to_double(static_cast<JSCValue*>(args->pdata[0]))));
   return jsc_value_new_undefined(ctx);
 }
 
@@ -376,6 +422,15 @@ void add_function(JSCContext* ctx, JSCValue* native, const char* name, GCallback
   g_object_unref(f);
 }
 
+void add_fixed_function(JSCContext* ctx, JSCValue* native, const char* name, GCallback fn, guint64 doc,
+                        std::initializer_list<GType> parameters) {
+  std::vector<GType> types(parameters);
+  JSCValue* f = jsc_value_new_functionv(ctx, name, fn, GSIZE_TO_POINTER(doc), nullptr, JSC_TYPE_VALUE,
+                                        static_cast<guint>(types.size()), types.data());
+  jsc_value_object_set_property(native, name, f);
+  g_object_unref(f);
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   guint64 frame_id = webkit_frame_get_id(frame);
   guint64 page_id = webkit_web_page_get_id(page);
@@ -403,6 +458,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   add_function(ctx, native, "root", G_CALLBACK(js_root), doc);
   add_function(ctx, native, "create", G_CALLBACK(js_create), doc);
   add_function(ctx, native, "invoke", G_CALLBACK(js_invoke), doc);
+  add_fixed_function(ctx, native, "call0", G_CALLBACK(js_call0), doc, {G_TYPE_DOUBLE, G_TYPE_INT});
+  add_fixed_function(ctx, native, "callText", G_CALLBACK(js_call_text), doc,
+                     {G_TYPE_DOUBLE, G_TYPE_INT, G_TYPE_STRING});
+  add_fixed_function(ctx, native, "call1", G_CALLBACK(js_call1), doc,
+                     {G_TYPE_DOUBLE, G_TYPE_INT, JSC_TYPE_VALUE});
   add_function(ctx, native, "release", G_CALLBACK(js_release), doc);
   add_function(ctx, native, "setDeliver", G_CALLBACK(js_set_deliver), doc);
   add_function(ctx, native, "snapshot", G_CALLBACK(js_snapshot), doc);

@@ -9,8 +9,19 @@
 
 namespace lumatap::browser::extension {
 
-std::uint64_t handle_number(JSCValue* value) {
-  double d = jsc_value_to_double(value);
+namespace {
+
+bool as_text(JSCValue* value, VARIANT& out) {
+  gchar* s = jsc_value_to_string(value);
+  out.vt = VT_BSTR;
+  out.bstrVal = com::alloc_bstr(utf::to_utf16(s));
+  g_free(s);
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t handle_number(double d) {
   // Handles are counted from 1, far below the largest whole double.
   if (!(d >= 1 && d <= 9007199254740992.0)) return 0;
   return static_cast<std::uint64_t>(d);
@@ -18,6 +29,8 @@ std::uint64_t handle_number(JSCValue* value) {
 
 bool from_js(JSCValue* value, VARIANT& out, const ObjectOfHandle& object_of) {
   VariantInit(&out);
+  // The common case first: each test is a call into the engine.
+  if (jsc_value_is_string(value)) return as_text(value, out);
   if (jsc_value_is_undefined(value)) return true;
   if (jsc_value_is_null(value)) {
     out.vt = VT_NULL;
@@ -41,7 +54,7 @@ bool from_js(JSCValue* value, VARIANT& out, const ObjectOfHandle& object_of) {
   }
   if (jsc_value_is_object(value) && jsc_value_object_has_property(value, names::handleKey)) {
     JSCValue* hv = jsc_value_object_get_property(value, names::handleKey);
-    std::uint64_t h = handle_number(hv);
+    std::uint64_t h = handle_number(jsc_value_to_double(hv));
     g_object_unref(hv);
     IDispatch* object = h ? object_of(h) : nullptr;
     if (!object) return false;
@@ -49,11 +62,7 @@ bool from_js(JSCValue* value, VARIANT& out, const ObjectOfHandle& object_of) {
     out.pdispVal = object;
     return true;
   }
-  gchar* s = jsc_value_to_string(value);
-  out.vt = VT_BSTR;
-  out.bstrVal = com::alloc_bstr(utf::to_utf16(s));
-  g_free(s);
-  return true;
+  return as_text(value, out);
 }
 
 JSCValue* to_js(JSCContext* ctx, const VARIANT& v, const NewHandle& new_handle, std::uint64_t* handle) {

@@ -16,7 +16,7 @@ using ObjectOfHandle = std::function<IDispatch*(std::uint64_t handle)>;
 using NewHandle = std::function<std::uint64_t(IDispatch* object)>;
 
 // The handle a number of script names; 0 for anything that names none.
-std::uint64_t handle_number(JSCValue* value);
+std::uint64_t handle_number(double number);
 
 // undefined → VT_EMPTY, null → VT_NULL, a boolean → VT_BOOL, a whole number
 // of 32 bits → VT_I4, any other number → VT_R8, a handle marker → VT_DISPATCH,

@@ -234,7 +234,7 @@ TEST_F(ScriptValues, HandleNumbersAreWholePositiveNumbersOnly) {
                         {"undefined", 0}};
   for (const Case& c : cases) {
     JSCValue* v = eval(c.script);
-    EXPECT_EQ(handle_number(v), c.handle) << c.script;
+    EXPECT_EQ(handle_number(jsc_value_to_double(v)), c.handle) << c.script;
     g_object_unref(v);
   }
 }
