@@ -1,7 +1,7 @@
 // The script every document gets before its own scripts run. It receives the
 // native functions of the extension and builds window.external, object
-// element binding and the load snapshot on them. Access, Status and Name are
-// the codes of bridge_codes.def, given to it by the module.
+// element binding and the load snapshot on them. Access, Status, Tag and Name
+// are the codes of bridge_codes.def, given to it by the module.
 (function (native) {
   'use strict';
   const proxyHandle = new WeakMap();
@@ -66,10 +66,10 @@
   function method(h, name, id) {
     return function () {
       const n = arguments.length;
-      if (n === 0) return result(native.call0(h, id));
+      if (n === 0) return fromText(native.call0(h, id));
       if (n === 1) {
         const a = marker(arguments[0]);
-        return result(typeof a === 'string' ? native.callText(h, id, a) : native.call1(h, id, a));
+        return fromText(typeof a === 'string' ? native.callText(h, id, a) : native.call1(h, id, a));
       }
       return result(native.invoke(h, name, Access.call, ...Array.prototype.map.call(arguments, marker)));
     };
@@ -80,6 +80,21 @@
     if (r[0] === Status.value) return r[1];
     if (r[0] === Status.object) return wrap(r[1]);
     throw new Error(r[1]);
+  }
+
+  // An answer in text: its first character says what the rest is.
+  function fromText(t) {
+    const rest = t.slice(1);
+    switch (t[0]) {
+      case Tag.text: return rest;
+      case Tag.number: return Number(rest);
+      case Tag.yes: return true;
+      case Tag.no: return false;
+      case Tag.null: return null;
+      case Tag.object: return wrap(Number(rest));
+      case Tag.error: throw new Error(rest);
+      default: return undefined;
+    }
   }
 
   let external;

@@ -14,6 +14,11 @@ enum class Status {
 #include "browser/extension/bridge_codes.def"
 };
 
+namespace tags {
+#define BRIDGE_TAG(name, character) inline constexpr char name = character;
+#include "browser/extension/bridge_codes.def"
+}  // namespace tags
+
 namespace names {
 #define BRIDGE_NAME(name, text) inline constexpr char name[] = text;
 #include "browser/extension/bridge_codes.def"

@@ -102,9 +102,12 @@ bool from_js(JSCValue* value, VARIANT& out) {
   });
 }
 
+lumatap::browser::extension::NewHandle new_handle_of(guint64 doc) {
+  return [doc](IDispatch* d) { return add_handle(doc, d); };
+}
+
 JSCValue* to_js(JSCContext* ctx, guint64 doc, const VARIANT& v, std::uint64_t* handle) {
-  return lumatap::browser::extension::to_js(
-      ctx, v, [doc](IDispatch* d) { return add_handle(doc, d); }, handle);
+  return lumatap::browser::extension::to_js(ctx, v, new_handle_of(doc), handle);
 }
 
 // [status, value]. A call's plain value comes back as itself, which saves the
@@ -203,39 +206,48 @@ std::vector<VARIANT> arguments_of(JSCValue* const* args, int count) {
   return values;
 }
 
+// What a read, write or call of a member gave.
+struct Outcome {
+  HRESULT hr = S_OK;
+  VARIANT result{};     // when it succeeded
+  std::string failure;  // the message when it failed
+  ~Outcome() { VariantClear(&result); }
+};
+
 // Reads, writes or calls member id of the handle's object with the
 // arguments, which it clears; name is the member's for messages, empty when
 // it is to be looked up.
-JSCValue* run(JSCContext* ctx, guint64 doc, const HandleTable::Entry& entry, DISPID id, std::string_view name,
-              Access access, std::vector<VARIANT> values) {
+void run(const HandleTable::Entry& entry, DISPID id, std::string_view name, Access access,
+         std::vector<VARIANT> values, Outcome& out) {
   auto n = values.size();
   bool put = access == Access::put;
   WORD flags = access == Access::get ? DISPATCH_PROPERTYGET : put ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS p{values.data(), put ? &named : nullptr, static_cast<UINT>(n), put ? 1u : 0u};
-  VARIANT result;
-  VariantInit(&result);
   EXCEPINFO excep{};
   UINT arg_err = 0;
-  HRESULT hr = entry.proxy->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, &result, &excep, &arg_err);
+  out.hr = entry.proxy->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, &out.result, &excep, &arg_err);
   for (auto& v : values) VariantClear(&v);
   schedule_events();
-  std::string description = lumatap::utf::to_utf8(lumatap::com::bstr_view(excep.bstrDescription));
+  if (FAILED(out.hr)) {
+    VariantClear(&out.result);
+    std::string description = lumatap::utf::to_utf8(lumatap::com::bstr_view(excep.bstrDescription));
+    std::string shown = name.empty() ? member_name(entry.object, id) : std::string(name);
+    out.failure =
+        shown + ": " + (description.empty() ? "call failed" : description) + " (" + hex_hr(out.hr) + ")";
+  }
   SysFreeString(excep.bstrDescription);
   SysFreeString(excep.bstrSource);
   SysFreeString(excep.bstrHelpFile);
+}
+
+JSCValue* answer_of(JSCContext* ctx, guint64 doc, Access access, DISPID id, Outcome& o) {
   // A method read: script calls it by its id from now on.
-  if (access == Access::get && hr == DISP_E_MEMBERNOTFOUND)
+  if (access == Access::get && o.hr == DISP_E_MEMBERNOTFOUND)
     return answer(ctx, Status::method, jsc_value_new_number(ctx, id));
-  if (FAILED(hr)) {
-    VariantClear(&result);
-    std::string shown = name.empty() ? member_name(entry.object, id) : std::string(name);
-    return error(
-        ctx, shown + ": " + (description.empty() ? "call failed" : description) + " (" + hex_hr(hr) + ")");
-  }
+  if (FAILED(o.hr)) return error(ctx, o.failure);
   std::uint64_t handle = 0;
-  JSCValue* value = to_js(ctx, doc, result, &handle);
-  VariantClear(&result);
+  JSCValue* value = to_js(ctx, doc, o.result, &handle);
   return handle ? answer(ctx, Status::object, value) : value;
 }
 
@@ -268,31 +280,41 @@ JSCValue* js_invoke(GPtrArray* args, gpointer data) {
     }
     if (entry->object) bridge.dispids[key] = id;
   }
-  return run(
-      ctx, GPOINTER_TO_SIZE(data), *entry, id, shown, access,
-      arguments_of(reinterpret_cast<JSCValue* const*>(args->pdata) + 3, static_cast<int>(args->len) - 3));
+  Outcome o;
+  run(*entry, id, shown, access,
+      arguments_of(reinterpret_cast<JSCValue* const*>(args->pdata) + 3, static_cast<int>(args->len) - 3), o);
+  return answer_of(ctx, GPOINTER_TO_SIZE(data), access, id, o);
 }
 
 // A method called by the id its read gave, with no argument, one text or one
-// other value: the common calls, through functions of fixed parameters that
-// the engine passes without wrapping them.
-JSCValue* call_by_id(double handle, int id, std::vector<VARIANT> args, gpointer data) {
-  JSCContext* ctx = jsc_context_get_current();
+// other value: the common calls, through functions of fixed parameters and a
+// result in text (as to_answer_text makes it), which the engine passes
+// without wrapping them.
+char* call_by_id(double handle, int id, std::vector<VARIANT> args, gpointer data) {
+  namespace tags = lumatap::browser::extension::tags;
   auto* entry = bridge.handles.find(handle_number(handle));
+  std::string text;
   if (!entry || !bridge.client || !bridge.client->connected()) {
     for (auto& v : args) VariantClear(&v);
-    return error(ctx, "the object is gone");
+    text = tags::error + std::string("the object is gone");
+  } else {
+    Outcome o;
+    run(*entry, id, {}, Access::call, std::move(args), o);
+    std::uint64_t h = 0;
+    text = FAILED(o.hr) ? tags::error + o.failure
+                        : lumatap::browser::extension::to_answer_text(
+                              o.result, new_handle_of(GPOINTER_TO_SIZE(data)), &h);
   }
-  return run(ctx, GPOINTER_TO_SIZE(data), *entry, id, {}, Access::call, std::move(args));
+  return g_strndup(text.data(), text.size());
 }
-JSCValue* js_call0(double handle, int id, gpointer data) { return call_by_id(handle, id, {}, data); }
-JSCValue* js_call_text(double handle, int id, const char* text, gpointer data) {
+char* js_call0(double handle, int id, gpointer data) { return call_by_id(handle, id, {}, data); }
+char* js_call_text(double handle, int id, const char* text, gpointer data) {
   VARIANT v;
   v.vt = VT_BSTR;
   v.bstrVal = lumatap::com::alloc_bstr(lumatap::utf::to_utf16(text));
   return call_by_id(handle, id, {v}, data);
 }
-JSCValue* js_call1(double handle, int id, JSCValue* arg, gpointer data) {
+char* js_call1(double handle, int id, JSCValue* arg, gpointer data) {
   return call_by_id(handle, id, arguments_of(&arg, 1), data);
 }
 
@@ -422,10 +444,11 @@ void add_function(JSCContext* ctx, JSCValue* native, const char* name, GCallback
   g_object_unref(f);
 }
 
-void add_fixed_function(JSCContext* ctx, JSCValue* native, const char* name, GCallback fn, guint64 doc,
-                        std::initializer_list<GType> parameters) {
+// A function of fixed parameters whose result is text.
+void add_text_function(JSCContext* ctx, JSCValue* native, const char* name, GCallback fn, guint64 doc,
+                       std::initializer_list<GType> parameters) {
   std::vector<GType> types(parameters);
-  JSCValue* f = jsc_value_new_functionv(ctx, name, fn, GSIZE_TO_POINTER(doc), nullptr, JSC_TYPE_VALUE,
+  JSCValue* f = jsc_value_new_functionv(ctx, name, fn, GSIZE_TO_POINTER(doc), nullptr, G_TYPE_STRING,
                                         static_cast<guint>(types.size()), types.data());
   jsc_value_object_set_property(native, name, f);
   g_object_unref(f);
@@ -458,11 +481,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   add_function(ctx, native, "root", G_CALLBACK(js_root), doc);
   add_function(ctx, native, "create", G_CALLBACK(js_create), doc);
   add_function(ctx, native, "invoke", G_CALLBACK(js_invoke), doc);
-  add_fixed_function(ctx, native, "call0", G_CALLBACK(js_call0), doc, {G_TYPE_DOUBLE, G_TYPE_INT});
-  add_fixed_function(ctx, native, "callText", G_CALLBACK(js_call_text), doc,
-                     {G_TYPE_DOUBLE, G_TYPE_INT, G_TYPE_STRING});
-  add_fixed_function(ctx, native, "call1", G_CALLBACK(js_call1), doc,
-                     {G_TYPE_DOUBLE, G_TYPE_INT, JSC_TYPE_VALUE});
+  add_text_function(ctx, native, "call0", G_CALLBACK(js_call0), doc, {G_TYPE_DOUBLE, G_TYPE_INT});
+  add_text_function(ctx, native, "callText", G_CALLBACK(js_call_text), doc,
+                    {G_TYPE_DOUBLE, G_TYPE_INT, G_TYPE_STRING});
+  add_text_function(ctx, native, "call1", G_CALLBACK(js_call1), doc,
+                    {G_TYPE_DOUBLE, G_TYPE_INT, JSC_TYPE_VALUE});
   add_function(ctx, native, "release", G_CALLBACK(js_release), doc);
   add_function(ctx, native, "setDeliver", G_CALLBACK(js_set_deliver), doc);
   add_function(ctx, native, "snapshot", G_CALLBACK(js_snapshot), doc);

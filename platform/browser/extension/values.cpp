@@ -1,5 +1,6 @@
 #include "browser/extension/values.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -65,37 +66,109 @@ bool from_js(JSCValue* value, VARIANT& out, const ObjectOfHandle& object_of) {
   return as_text(value, out);
 }
 
-JSCValue* to_js(JSCContext* ctx, const VARIANT& v, const NewHandle& new_handle, std::uint64_t* handle) {
-  *handle = 0;
+namespace {
+
+// What script makes of a variant.
+struct Plain {
+  enum Kind { undefined, null, boolean, number, text, object } kind = undefined;
+  bool truth = false;
+  double number_value = 0;
+  std::string text_value;
+  IDispatch* object_value = nullptr;
+};
+
+Plain plain_of(const VARIANT& v) {
+  Plain p;
   switch (v.vt) {
     case VT_EMPTY:
     case VT_ERROR:
-      return jsc_value_new_undefined(ctx);
+      break;
     case VT_NULL:
-      return jsc_value_new_null(ctx);
+      p.kind = Plain::null;
+      break;
     case VT_BOOL:
-      return jsc_value_new_boolean(ctx, v.boolVal != VARIANT_FALSE);
-    case VT_BSTR: {
-      std::string u = utf::to_utf8(com::bstr_view(v.bstrVal));
-      return jsc_value_new_string(ctx, u.c_str());
-    }
+      p.kind = Plain::boolean;
+      p.truth = v.boolVal != VARIANT_FALSE;
+      break;
+    case VT_BSTR:
+      p.kind = Plain::text;
+      p.text_value = utf::to_utf8(com::bstr_view(v.bstrVal));
+      break;
     case VT_DISPATCH:
-      if (!v.pdispVal) return jsc_value_new_null(ctx);
-      v.pdispVal->AddRef();
-      *handle = new_handle(v.pdispVal);
-      return jsc_value_new_number(ctx, static_cast<double>(*handle));
+      p.kind = v.pdispVal ? Plain::object : Plain::null;
+      p.object_value = v.pdispVal;
+      break;
     default: {
       VARIANT d;
       VariantInit(&d);
-      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_R8))) return jsc_value_new_number(ctx, d.dblVal);
-      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_BSTR))) {
-        std::string u = utf::to_utf8(com::bstr_view(d.bstrVal));
+      if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_R8))) {
+        p.kind = Plain::number;
+        p.number_value = d.dblVal;
+      } else if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_BSTR))) {
+        p.kind = Plain::text;
+        p.text_value = utf::to_utf8(com::bstr_view(d.bstrVal));
         VariantClear(&d);
-        return jsc_value_new_string(ctx, u.c_str());
       }
-      return jsc_value_new_undefined(ctx);
     }
   }
+  return p;
+}
+
+std::uint64_t hand_out(IDispatch* object, const NewHandle& new_handle) {
+  object->AddRef();
+  return new_handle(object);
+}
+
+}  // namespace
+
+JSCValue* to_js(JSCContext* ctx, const VARIANT& v, const NewHandle& new_handle, std::uint64_t* handle) {
+  *handle = 0;
+  Plain p = plain_of(v);
+  switch (p.kind) {
+    case Plain::undefined:
+      return jsc_value_new_undefined(ctx);
+    case Plain::null:
+      return jsc_value_new_null(ctx);
+    case Plain::boolean:
+      return jsc_value_new_boolean(ctx, p.truth);
+    case Plain::number:
+      return jsc_value_new_number(ctx, p.number_value);
+    case Plain::text:
+      return jsc_value_new_string(ctx, p.text_value.c_str());
+    case Plain::object:
+      *handle = hand_out(p.object_value, new_handle);
+      return jsc_value_new_number(ctx, static_cast<double>(*handle));
+  }
+  return jsc_value_new_undefined(ctx);
+}
+
+std::string number_text(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  char b[32];
+  auto [end, ec] = std::to_chars(b, b + sizeof b, d);
+  return std::string(b, end);
+}
+
+std::string to_answer_text(const VARIANT& v, const NewHandle& new_handle, std::uint64_t* handle) {
+  *handle = 0;
+  Plain p = plain_of(v);
+  switch (p.kind) {
+    case Plain::undefined:
+      return {tags::undefined};
+    case Plain::null:
+      return {tags::null};
+    case Plain::boolean:
+      return {p.truth ? tags::yes : tags::no};
+    case Plain::number:
+      return tags::number + number_text(p.number_value);
+    case Plain::text:
+      return tags::text + p.text_value;
+    case Plain::object:
+      *handle = hand_out(p.object_value, new_handle);
+      return tags::object + std::to_string(*handle);
+  }
+  return {tags::undefined};
 }
 
 }  // namespace lumatap::browser::extension

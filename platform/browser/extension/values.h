@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "com/dispatch.h"
 
@@ -28,5 +29,13 @@ bool from_js(JSCValue* value, VARIANT& out, const ObjectOfHandle& object_of);
 // A new value for v. An interface becomes its handle's number, and *handle
 // that handle; *handle stays 0 for every other value.
 JSCValue* to_js(JSCContext* ctx, const VARIANT& v, const NewHandle& new_handle, std::uint64_t* handle);
+
+// v as an answer in text, which the engine passes without wrapping it: the
+// tag of bridge_codes.def for what v is to script, then the value (as to_js
+// makes it). An interface becomes its handle, as in to_js.
+std::string to_answer_text(const VARIANT& v, const NewHandle& new_handle, std::uint64_t* handle);
+
+// A number in text that script's Number() reads back exactly.
+std::string number_text(double d);
 
 }  // namespace lumatap::browser::extension

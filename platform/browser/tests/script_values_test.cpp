@@ -346,3 +346,66 @@ TEST_F(ScriptValues, RoundTripsKeepTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptValues, AnswersInTextTellWhatTheyHoldAsToJsMakesIt) {
+  VARIANT yes = make(VT_BOOL), no = make(VT_BOOL), none = make(VT_DISPATCH), unknown = make(VT_UNKNOWN);
+  yes.boolVal = VARIANT_TRUE;
+  no.boolVal = VARIANT_FALSE;
+  VARIANT error = make(VT_ERROR);
+  error.scode = DISP_E_PARAMNOTFOUND;
+  struct Case {
+    const char* what;
+    VARIANT v;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty", make(VT_EMPTY), "u"},
+      {"error", error, "u"},
+      {"null", make(VT_NULL), "z"},
+      {"true", yes, "t"},
+      {"false", no, "f"},
+      {"I4", i4(-42), "n-42"},
+      {"R8", r8(0.1), "n0.1"},
+      {"R8 -0", r8(-0.0), "n-0"},
+      {"R8 NaN", r8(std::nan("")), "nNaN"},
+      {"R8 infinity", r8(std::numeric_limits<double>::infinity()), "nInfinity"},
+      {"text", text(u"Grüße \U0001F600"), "sGrüße \xF0\x9F\x98\x80"},
+      {"empty text", text(u""), "s"},
+      {"null interface", none, "z"},
+      {"unknown", unknown, "u"},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t h = 99;
+    EXPECT_EQ(to_answer_text(c.v, nullptr, &h), c.text) << c.what;
+    EXPECT_EQ(h, 0u) << c.what;
+  }
+  for (const Case& c : cases) VariantClear(const_cast<VARIANT*>(&c.v));
+
+  OneHandle table;
+  VARIANT object = make(VT_DISPATCH);
+  object.pdispVal = table.object;
+  std::uint64_t h = 0;
+  EXPECT_EQ(to_answer_text(object, table.new_handle(), &h), "o7");
+  EXPECT_EQ(h, OneHandle::kHandle);
+  EXPECT_EQ(table.object->refs(), 1u);
+}
+
+TEST_F(ScriptValues, NumbersInTextReadBackExactlyInScript) {
+  const double numbers[] = {0.1,     1.0 / 3,  -0.0, 5e-324, 1.7976931348623157e308, 9007199254740993.0,
+                            -2.5e-8, 123456789, 1e21, std::nan(""), -std::numeric_limits<double>::infinity()};
+  for (double d : numbers) {
+    JSCValue* back = eval("Number('" + number_text(d) + "')");
+    JSCValue* want = jsc_value_new_number(ctx_, d);
+    jsc_context_set_value(ctx_, "back", back);
+    jsc_context_set_value(ctx_, "want", want);
+    JSCValue* same = eval("Object.is(back, want)");
+    EXPECT_TRUE(jsc_value_to_boolean(same)) << number_text(d);
+    g_object_unref(same);
+    g_object_unref(want);
+    g_object_unref(back);
+  }
+}
+
+}  // namespace
