@@ -68,7 +68,13 @@ int spawn(std::vector<std::string> argv, const StartOptions& o, const Redirects&
   return pid;
 }
 
-std::string stat_of(int pid) { return read_file("/proc/" + std::to_string(pid) + "/stat"); }
+// Whether a /proc stat line is of a task that still runs: not a zombie, not dead.
+bool runs(const std::string& stat) {
+  size_t paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
+  char state = stat[paren + 2];
+  return state != 'Z' && state != 'X';
+}
 
 }  // namespace
 
@@ -188,11 +194,15 @@ Output run(const std::vector<std::string>& argv, const StartOptions& options) {
 
 bool alive(int pid) {
   if (pid <= 0) return false;
-  std::string stat = stat_of(pid);
-  size_t paren = stat.rfind(')');
-  if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
-  char state = stat[paren + 2];
-  return state != 'Z' && state != 'X';
+  // The main thread reads as a zombie as soon as it has exited, while the
+  // other threads may still be ending with the process's files (its
+  // listening sockets among them) open: it runs while any thread does.
+  // Threads (and the process) may go while they are listed: errors end the list.
+  std::error_code ec;
+  for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && task != end;
+       task.increment(ec))
+    if (runs(read_file(task->path() / "stat"))) return true;
+  return false;
 }
 
 ::testing::AssertionResult ends(int pid, std::chrono::milliseconds within) {

@@ -64,7 +64,8 @@ struct Output {
 // Runs a program to its end and collects what it wrote (options.log and input_pipe unused).
 Output run(const std::vector<std::string>& argv, const StartOptions& options = {});
 
-// Whether any process (ours or not) with this id runs; a zombie has ended.
+// Whether any process (ours or not) with this id runs: a zombie has ended, one
+// whose main thread has exited runs while any of its threads does.
 bool alive(int pid);
 ::testing::AssertionResult ends(int pid, std::chrono::milliseconds within);
 // SIGKILL to a process that is not our child (a server a client started).
