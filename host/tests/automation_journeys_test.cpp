@@ -140,11 +140,10 @@ class AutomationJourney : public ProgramTest {
     ASSERT_TRUE(t::wait_until("the class entries written",
                               [&] { return ClassValue(kClsidKey + "\\LocalServer32") != "<none>"; }))
         << Logs();
-    ClickCloseBox(Settled(user.pid()));
-    ASSERT_TRUE(user.ends(15s)) << "the close box did not end a user's start";
+    Settled(user.pid());
+    ASSERT_TRUE(ClickCloseBox(user.pid(), [&] { return !user.running(); }))
+        << "the close box did not end a user's start";
   }
-
-  static void ClickCloseBox(const Geometry& g) { t::click_at(g.x + g.width - 11, g.y + 10); }
 
   void Release(Held& h) {
     h.client->process.close_input();
@@ -179,10 +178,10 @@ TEST_F(AutomationJourney, UserStartWritesAndRepairsTheClassEntries) {
       << Logs();
   for (const Entry& e : entries) EXPECT_EQ(ClassValue(e.key), e.value) << e.key;
   // A user's start is not reachable by clients, and its close box ends it.
-  Geometry g = Settled(first.pid());
+  Settled(first.pid());
   EXPECT_FALSE(fs::exists(registration_));
-  ClickCloseBox(g);
-  EXPECT_TRUE(first.ends(15s)) << "the close box did not end a user's start";
+  EXPECT_TRUE(ClickCloseBox(first.pid(), [&] { return !first.running(); }))
+      << "the close box did not end a user's start";
 
   // Someone's own defaults, and stale values in the entries written always.
   // A folder name with a blank: the path is written quoted.
@@ -223,20 +222,24 @@ TEST_F(AutomationJourney, ClosingOnlyHidesAndTheClientsEndEndsTheServer) {
 
   struct Case {
     const char* name;
-    void (*close)(const std::string& window, const Geometry& g);
+    void (*close)(int server);
     bool kill_client;
   };
   const Case cases[] = {
-      {"close box, released", [](const std::string&, const Geometry& g) { ClickCloseBox(g); }, false},
+      {"close box, released",
+       [](int server) {
+         EXPECT_TRUE(ClickCloseBox(server, [&] { return StateOf(server) == WindowState::kHidden; }));
+       },
+       false},
       {"Escape (Cancel), killed",
-       [](const std::string& w, const Geometry&) {
-         ASSERT_TRUE(t::focus(w));
+       [](int server) {
+         ASSERT_TRUE(t::focus(WindowOf(server)));
          t::press_keys({"Escape"});
        },
        true},
       {"system menu Close, released",
-       [](const std::string& w, const Geometry&) {
-         ASSERT_TRUE(t::focus(w));
+       [](int server) {
+         ASSERT_TRUE(t::focus(WindowOf(server)));
          const size_t before = t::find_windows({.caption = ".*"}).size();
          t::press_keys({"alt+space"});
          ASSERT_TRUE(t::wait_until("the system menu shown",
@@ -245,8 +248,8 @@ TEST_F(AutomationJourney, ClosingOnlyHidesAndTheClientsEndEndsTheServer) {
        },
        false},
       {"Alt+F4, killed",
-       [](const std::string& w, const Geometry&) {
-         ASSERT_TRUE(t::focus(w));
+       [](int server) {
+         ASSERT_TRUE(t::focus(WindowOf(server)));
          t::press_keys({"alt+F4"});
        },
        true},
@@ -258,7 +261,7 @@ TEST_F(AutomationJourney, ClosingOnlyHidesAndTheClientsEndEndsTheServer) {
     std::vector<std::string> args = t::command_line(h.server);
     ASSERT_EQ(args.size(), 2u);
     EXPECT_EQ(args[1], "-Embedding");
-    c.close(WindowOf(h.server), h.window);
+    c.close(h.server);
     EXPECT_TRUE(Becomes(h.server, WindowState::kHidden));
     // Staying is about time: a wrong end would follow the hiding within
     // moments, so give it one second to show.
@@ -356,14 +359,14 @@ TEST_F(AutomationJourney, TheSwitchesAreCaseSensitiveAndAutomationRegistersAsRun
 TEST_F(AutomationJourney, ARuntimeFailureWritesNoClassEntries) {
   Process brisklet = StartBrisklet({}, {"LUMATAP_TEST_COM_INIT_FAIL=1"});
   std::string box;
-  ASSERT_TRUE(t::wait_until("the message box on the screen with the keyboard focus", [&] {
+  ASSERT_TRUE(t::wait_until("the message box on the screen", [&] {
     box = t::brisklet_box(brisklet.pid());
-    return !box.empty() && t::focused_window() == box;
+    return !box.empty();
   })) << Logs();
   EXPECT_EQ(t::read_file(log_),
             "brisklet|OLE initialization failed.  Make sure that the OLE libraries are the correct "
             "version.|0x30\n");
-  t::press_keys({"Return"});
+  EXPECT_TRUE(t::answer_window(box, "", "Return")) << Logs();
   EXPECT_TRUE(brisklet.ends(10s));
   for (const std::string& key :
        {std::string("Brisklet.Application"), std::string("Brisklet.Application\\CLSID"), kClsidKey,

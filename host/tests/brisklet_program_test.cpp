@@ -49,15 +49,15 @@ TEST_F(BriskletProgram, StartUpFailuresShowTheirMessage) {
     fs::remove(log_, ec);
     Process brisklet = StartBrisklet({}, {c.env});
     std::string box;
-    ASSERT_TRUE(t::wait_until("the message box on the screen with the keyboard focus", [&] {
+    ASSERT_TRUE(t::wait_until("the message box on the screen", [&] {
       box = t::brisklet_box(brisklet.pid());
-      return !box.empty() && t::focused_window() == box;
+      return !box.empty();
     })) << Logs();
     EXPECT_EQ(t::read_file(log_), std::string(c.line) + "\n");
     // The box stands alone: the main window is never shown.
     EXPECT_EQ(t::brisklet_window(brisklet.pid()), "") << "the main window showed";
     // OK (Enter) ends the box, and with it the program.
-    t::press_keys({"Return"});
+    EXPECT_TRUE(t::answer_window(box, "", "Return")) << Logs();
     EXPECT_TRUE(brisklet.ends(10s));
   }
 }

@@ -12,6 +12,7 @@
 #include "programs.h"
 #include "wait.h"
 #include "win32/window.h"
+#include "x_input.h"
 #include "x_windows.h"
 
 namespace host_test {
@@ -78,6 +79,25 @@ class ProgramTest : public ::testing::Test {
       return now - since >= 1s;
     })) << Logs();
     return g;
+  }
+
+  // Clicks the close box of a process's main window until `closed` holds.
+  // A late refit can move the window between reading its place and the
+  // click, so the click is repeated only when the window no longer stands
+  // where it was clicked; a click that hit has the rest of the wait.
+  template <typename Closed>
+  static ::testing::AssertionResult ClickCloseBox(int pid, Closed closed) {
+    Geometry clicked;
+    return lumatap::test::wait_until("the close box clicked and the window closed", [&] {
+      if (closed()) return true;
+      std::string w = lumatap::test::brisklet_window(pid);
+      Geometry g = w.empty() ? Geometry{} : lumatap::test::geometry(w);
+      if (g.height != 0 && !(g == clicked)) {
+        lumatap::test::click_at(g.x + g.width - 11, g.y + 10);
+        clicked = g;
+      }
+      return false;
+    });
   }
 
   std::string Reg(const std::vector<std::string>& args) const {

@@ -32,15 +32,23 @@ bool focus(const std::string& window) { // Bounded: --sync alone waits for ever 
   for (const std::string& w : find_windows({.caption = ".*"}))
     if (geometry(w).width > 100) dialog = w;
   if (dialog.empty()) return ::testing::AssertionFailure() << "no window on the screen to answer";
-  if (!focus(dialog)) return ::testing::AssertionFailure() << "the new window " << dialog << " took no focus";
-  if (!text.empty()) type_text(text);
-  auto gone = [&] { return !viewable(dialog); };
+  return answer_window(dialog, text, key);
+}
+
+::testing::AssertionResult answer_window(const std::string& window, const std::string& text,
+                                         const std::string& key) {
+  auto gone = [&] { return !viewable(window); };
+  bool focused = false;
   for (int i = 0; i < 5 && !gone(); ++i) {
+    if (!focus(window)) continue;
+    if (!focused && !text.empty()) type_text(text);
+    focused = true;
     press_keys({key});
     if (wait_until("the window gone", std::chrono::seconds(3), gone)) break;
   }
   if (gone()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the new window stayed after five presses of " << key;
+  if (!focused) return ::testing::AssertionFailure() << "the window " << window << " took no focus";
+  return ::testing::AssertionFailure() << "the window " << window << " stayed after five presses of " << key;
 }
 
 }  // namespace lumatap::test

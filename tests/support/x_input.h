@@ -27,5 +27,10 @@ bool focus(const std::string& window);
 // a file chooser ignores Return until it has looked up the typed folder,
 // and nothing outside shows when it has.
 ::testing::AssertionResult answer_top_window(const std::string& text, const std::string& key);
+// The same for a window already known. Without a window manager a window's
+// own request for the focus can lose to an older focus change, so the focus
+// is given here and given again before each repeated key.
+::testing::AssertionResult answer_window(const std::string& window, const std::string& text,
+                                         const std::string& key);
 
 }  // namespace lumatap::test
