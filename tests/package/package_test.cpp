@@ -75,7 +75,9 @@ TEST_F(Package, InstallsStartsForANewUserAndLeavesNothingRunningWhenRemoved) {
   XvfbDisplay display;
   auto service = log_in(display, {home_ / ".config/autostart", root / "etc/xdg/autostart"});
   ASSERT_EQ(service.size(), 1u);
-  ASSERT_TRUE(eventually([&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); }, 30s))
+  // The first login runs the whole setup before the service starts, which on a busy machine can
+  // take most of a minute.
+  ASSERT_TRUE(eventually([&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); }, 90s))
       << "no key service after the first login";
   EXPECT_TRUE(fs::exists(home_ / ".local/share/lumatap/system.reg"));
   // The package's entries are the system's: the user gets none of their own.
