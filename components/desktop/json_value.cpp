@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "win32/utf.h"
+
 namespace lumatap::desktop {
 namespace {
 
@@ -65,24 +67,6 @@ class Parser {
     v.number = std::strtod(text.c_str(), &end);
     v.type = JsonValue::Type::number;
     return end == text.c_str() + text.size();
-  }
-
-  static void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   bool hex4(char32_t& out) {
@@ -151,7 +135,7 @@ class Parser {
               i_ = back;
           }
           if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-          append_utf8(out, cp);
+          lumatap::utf::append_utf8(out, cp);
           break;
         }
         default:

@@ -32,6 +32,6 @@ lumatap_test(brisklet_robustness_test
           ${PROJECT_SOURCE_DIR}/tests/e2e/webdriver.cpp
   LIBS lumatap_testsupport
   LABELS gui)
-target_include_directories(brisklet_robustness_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
+target_include_directories(brisklet_robustness_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e ${PROJECT_SOURCE_DIR}/platform)
 add_dependencies(brisklet_robustness_test
   brisklet reg automate vantrel lumatap-keyd press buttons lumatap_recommendations lumatap_shelltree)

@@ -12,30 +12,14 @@
 #include <cstring>
 #include <thread>
 
+#include "win32/utf.h"
+
 namespace lumatap::e2e {
 namespace {
 
 constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 // A page answer is small; screenshots are taken from the display, not here.
 constexpr size_t kMaxAnswer = 4 * 1024 * 1024;
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 bool hex4(const std::string& t, size_t pos, unsigned& v) {
   if (pos + 4 > t.size()) return false;
@@ -121,7 +105,7 @@ bool parse_json_string(const std::string& t, size_t& pos, std::string& out) {
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           i += 6;
         }
-        append_utf8(out, cp);
+        lumatap::utf::append_utf8(out, cp);
         break;
       }
       default:
