@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "wait.h"
+
 namespace lumatap::buttons::test {
 namespace {
 using namespace std::chrono_literals;
@@ -144,8 +146,7 @@ int PortalBus::spawn(const std::vector<std::string>& argv, const std::string& lo
 }
 
 bool PortalBus::wait_name(const char* name, bool owned, std::chrono::milliseconds within) {
-  auto until = std::chrono::steady_clock::now() + within;
-  do {
+  return lumatap::test::wait_until(std::string(name) + (owned ? " on the bus" : " gone from the bus"), within, [&] {
     GVariant* r = g_dbus_connection_call_sync(
         conn(bus_), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
@@ -154,10 +155,8 @@ bool PortalBus::wait_name(const char* name, bool owned, std::chrono::millisecond
       g_variant_get(r, "(b)", &has);
       g_variant_unref(r);
     }
-    if (bool(has) == owned) return true;
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
+    return bool(has) == owned;
+  });
 }
 
 bool PortalBus::portal_on_bus() { return wait_name(kPortalName, true, 0ms); }
@@ -212,13 +211,11 @@ std::vector<PortalBus::Bound> PortalBus::bound() {
 
 bool PortalBus::wait_bound(const std::string& shortcut, std::chrono::milliseconds within,
                            const std::string& after) {
-  auto until = std::chrono::steady_clock::now() + within;
-  do {
+  return lumatap::test::wait_until("shortcut " + shortcut + " bound", within, [&] {
     for (const Bound& b : bound())
       if (b.id == shortcut && b.session != after) return true;
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
+    return false;
+  });
 }
 
 std::vector<std::string> PortalBus::notices() {
@@ -235,13 +232,11 @@ std::vector<std::string> PortalBus::notices() {
 }
 
 bool PortalBus::wait_notice(const std::string& part, std::chrono::milliseconds within) {
-  auto until = std::chrono::steady_clock::now() + within;
-  do {
+  return lumatap::test::wait_until("a notice saying " + part, within, [&] {
     for (const std::string& n : notices())
       if (n.find(part) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
+    return false;
+  });
 }
 
 std::string PortalBus::logs() const {
