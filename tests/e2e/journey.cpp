@@ -184,12 +184,19 @@ void Journey::ClickElement(const std::string& element) {
 }
 
 void Journey::ClickAt(const std::string& where_script, int count) {
-  std::string where = Lower(where_script);
+  std::string where;
   int x = 0, y = 0, client_height = 0;
-  ASSERT_EQ(std::sscanf(where.c_str(), "%d %d %d", &x, &y, &client_height), 3) << where;
+  t::Geometry g;
+  // The page may already have its fitted height while the window is still
+  // being resized to it: point and window are read again until they agree.
   // By class: the caption is in the user's language.
-  t::Geometry g = t::geometry(t::brisklet_window(brisklet_pid_));
-  ASSERT_GE(g.height, client_height) << "no main window to click in";
+  bool agree = t::wait_until("the window as tall as its page", 10s, [&] {
+    where = Lower(where_script);
+    if (std::sscanf(where.c_str(), "%d %d %d", &x, &y, &client_height) != 3) return false;
+    g = t::geometry(t::brisklet_window(brisklet_pid_));
+    return g.height >= client_height;
+  });
+  ASSERT_TRUE(agree) << "no main window to click in: page says " << where << ", window height " << g.height;
   int caption = g.height - client_height;
   t::click_at(g.x + x, g.y + caption + y, count);
 }
