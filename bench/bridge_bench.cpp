@@ -11,7 +11,7 @@
 #include "ExternalUI.h"
 #include "ProgramPicking.h"
 #include "Settings.h"
-#include "win32/paths.h"
+#include "files/paths.h"
 
 namespace {
 

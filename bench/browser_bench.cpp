@@ -13,9 +13,9 @@
 #include "afx/occ.h"
 #include "browser/browser.h"
 #include "test_objects.h"
-#include "win32/dialog.h"
-#include "win32/window.h"
-#include "win32/window_gtk.h"
+#include "windows/dialog.h"
+#include "windows/window.h"
+#include "windows/window_gtk.h"
 #include "xvfb_display.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "win32/paths.h"
+#include "files/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "win32/hive.h"
-#include "win32/registry.h"
+#include "registry/hive.h"
+#include "registry/registry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # LoadStringA from the running program's 14-language string table.
 add_executable(resources_bench ${CMAKE_CURRENT_LIST_DIR}/resources_bench.cpp)
-target_link_libraries(resources_bench PRIVATE lumatap_win32 benchmark::benchmark)
-set(res_testdata ${PROJECT_SOURCE_DIR}/platform/win32/testdata/resources)
+target_link_libraries(resources_bench PRIVATE lumatap_resources lumatap_text benchmark::benchmark)
+set(res_testdata ${PROJECT_SOURCE_DIR}/platform/resources/testdata)
 get_property(test_icon_dir GLOBAL PROPERTY LUMATAP_TEST_ICON_DIR)
 lumatap_add_resources(resources_bench ${res_testdata}/lumatest.rc
   INCLUDE_DIRS ${test_icon_dir}

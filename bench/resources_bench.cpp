@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "win32/locale.h"
-#include "win32/resources.h"
+#include "resources/resources.h"
+#include "text/locale.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "afx/filedialog.h"
-#include "win32/files.h"
-#include "win32/messages.h"
-#include "win32/shell_folders.h"
+#include "files/files.h"
+#include "files/shell_folders.h"
+#include "windows/messages.h"
 
 namespace {
 

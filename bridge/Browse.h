@@ -1,7 +1,7 @@
 // The open-file dialog behind browse: "program", "document" or any other kind.
 #pragma once
 #include "afx/afxstr.h"
-#include "win32/types.h"
+#include "base/types.h"
 
 // Resource ids of the dialog's title and file-type list.
 #define IDS_BROWSE_TITLE 101

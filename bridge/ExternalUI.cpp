@@ -3,11 +3,11 @@
 #include "Browse.h"
 #include "ProgramPicking.h"
 #include "Settings.h"
-#include "win32/beep.h"
-#include "win32/files.h"
-#include "win32/locale.h"
-#include "win32/text.h"
-#include "win32/window.h"
+#include "files/files.h"
+#include "shell/beep.h"
+#include "text/locale.h"
+#include "text/text.h"
+#include "windows/window.h"
 
 IMPLEMENT_DYNCREATE(CExternalUI, CCmdTarget)
 

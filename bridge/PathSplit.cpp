@@ -1,7 +1,7 @@
 #include "PathSplit.h"
 
-#include "win32/locale.h"
-#include "win32/text.h"
+#include "text/locale.h"
+#include "text/text.h"
 
 SplitPathParts SplitPath(std::string_view path, UINT code_page) {
   SplitPathParts parts;

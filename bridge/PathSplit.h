@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32/types.h"
+#include "base/types.h"
 
 struct SplitPathParts {
   std::string drive;  // "C:" or empty

@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "PathSplit.h"
-#include "win32/files.h"
-#include "win32/locale.h"
-#include "win32/messages.h"
-#include "win32/paths.h"
-#include "win32/shell_execute.h"
-#include "win32/text.h"
+#include "files/files.h"
+#include "files/paths.h"
+#include "shell/shell_execute.h"
+#include "text/locale.h"
+#include "text/text.h"
+#include "windows/messages.h"
 
 namespace {
 

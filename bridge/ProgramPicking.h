@@ -2,7 +2,7 @@
 // getFilename, isExecutable and shellExecute. All text is ANSI.
 #pragma once
 #include "afx/afxstr.h"
-#include "win32/types.h"
+#include "base/types.h"
 
 // The name part of the path (no drive, directory or extension).
 CString GetFilenamePart(LPCSTR path);

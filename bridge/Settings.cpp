@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "win32/registry.h"
+#include "registry/registry.h"
 
 CString ReadMachineType() {
   CString result = "desktop";

@@ -1,7 +1,7 @@
 // The two settings of the configuration key, read afresh on every call.
 #pragma once
 #include "afx/afxstr.h"
-#include "win32/types.h"
+#include "base/types.h"
 
 // HKEY_LOCAL_MACHINE.
 inline constexpr const char kConfigureKey[] =

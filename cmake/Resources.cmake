@@ -9,7 +9,7 @@
 #   take several .rc files; their sections are joined and read as one.
 #
 #   - The host preprocessor runs with no system include path at all: .rc files
-#     include only "lumatap_rc.h" (platform/win32/rc, always on the path) and
+#     include only "lumatap_rc.h" (platform/windows/rc, always on the path) and
 #     headers in INCLUDE_DIRS. RC_INVOKED is defined.
 #   - Files named by resource statements (HTML, ICON, raw data) are looked up
 #     relative to the .rc file's folder, then in INCLUDE_DIRS. List them in
@@ -31,7 +31,7 @@
 
 find_program(LUMATAP_WINDRES x86_64-w64-mingw32-windres REQUIRED)
 find_program(LUMATAP_RC_CPP cpp REQUIRED)
-set(LUMATAP_RC_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/win32/rc)
+set(LUMATAP_RC_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/windows/rc)
 cmake_path(NORMAL_PATH LUMATAP_RC_INCLUDE_DIR)
 
 function(lumatap_add_resources target rcfile)

@@ -3,7 +3,7 @@
 #include "CtrlKeyFilter.h"
 #include "VeskCfgApp.h"
 #include "bridge/ExternalUI.h"
-#include "win32/window.h"
+#include "windows/window.h"
 
 CBrowserControlSite::CBrowserControlSite(COleControlContainer* pCtrlCont) : COleControlSite(pCtrlCont) {}
 

@@ -7,8 +7,8 @@
 
 #include "com/bstr.h"
 #include "com/variant.h"
-#include "win32/text.h"
-#include "win32/window.h"
+#include "text/text.h"
+#include "windows/window.h"
 
 namespace brisklet {
 namespace {

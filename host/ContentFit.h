@@ -2,8 +2,8 @@
 // "resize" are measured when they finish loading, and the window is made
 // exactly tall enough for the button panel plus that content.
 #pragma once
+#include "base/types.h"
 #include "browser/html_document.h"
-#include "win32/types.h"
 
 namespace brisklet {
 

@@ -2,7 +2,7 @@
 // paste and cut reach the browser. It follows the key messages that pass
 // through the dialog, not the live keyboard.
 #pragma once
-#include "win32/messages.h"
+#include "windows/messages.h"
 
 namespace brisklet {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "win32/messages.h"
-#include "win32/process.h"
-#include "win32/registry.h"
+#include "registry/registry.h"
+#include "shell/process.h"
+#include "windows/messages.h"
 
 void StartDesktopMirror() {
   std::string dir = "C:\\Program Files";

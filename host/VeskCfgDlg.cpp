@@ -3,7 +3,7 @@
 #include "ContentFit.h"
 #include "CtrlKeyFilter.h"
 #include "browser/html_document.h"
-#include "win32/resources.h"
+#include "resources/resources.h"
 
 #include "VeskCfgDlgAutoProxy.h"
 

@@ -2,7 +2,7 @@
 
 #include "ProbeletAboutDlg.h"
 #include "smbq32.h"
-#include "win32/wsprintf.h"
+#include "text/wsprintf.h"
 
 CProbeletDlg::CProbeletDlg(CWnd* pParent) : CDialog(static_cast<UINT>(IDD), pParent) {
   m_hIcon = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));

@@ -6,11 +6,11 @@
 
 #include "ShortcutName.h"
 #include "com/shell.h"
-#include "win32/desktop_entry.h"
-#include "win32/locale.h"
-#include "win32/registry.h"
-#include "win32/resources.h"
-#include "win32/text.h"
+#include "registry/registry.h"
+#include "resources/resources.h"
+#include "shell/desktop_entry.h"
+#include "text/locale.h"
+#include "text/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ShortcutName.h"
 
-#include "win32/text.h"
+#include "text/text.h"
 
 std::string ShortcutNameFromString(LPCSTR name, UINT code_page) {
   std::string text = name ? name : "";

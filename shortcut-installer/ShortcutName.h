@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "win32/types.h"
+#include "base/types.h"
 
 // The name reduced to its last path component ("\" and "/" both separate; the
 // trail bytes of double-byte characters do not), so the shortcut can only

@@ -10,11 +10,11 @@
 
 #include "ExternalUI.h"
 #include "Settings.h"
+#include "files/files.h"
+#include "files/paths.h"
 #include "prefix_fixture.h"
-#include "win32/files.h"
-#include "win32/paths.h"
-#include "win32/text.h"
-#include "win32/window.h"
+#include "text/text.h"
+#include "windows/window.h"
 
 namespace {
 

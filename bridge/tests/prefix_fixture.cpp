@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "win32/locale.h"
-#include "win32/paths.h"
+#include "files/paths.h"
+#include "text/locale.h"
 
 namespace fs = std::filesystem;
 

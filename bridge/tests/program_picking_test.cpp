@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ProgramPicking.h"
+#include "files/paths.h"
 #include "prefix_fixture.h"
-#include "win32/paths.h"
-#include "win32/shelllink_format.h"
+#include "shell/shelllink_format.h"
 
 namespace {
 

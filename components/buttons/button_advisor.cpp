@@ -2,7 +2,7 @@
 
 #include "buttons.h"
 #include "keyd_socket.h"
-#include "win32/window.h"
+#include "windows/window.h"
 
 namespace lumatap::buttons {
 namespace {

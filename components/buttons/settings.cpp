@@ -4,8 +4,8 @@
 #include <string>
 
 #include "buttons.h"
-#include "win32/hive_store.h"
-#include "win32/registry.h"
+#include "registry/hive_store.h"
+#include "registry/registry.h"
 
 namespace lumatap::buttons {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "win32/utf.h"
+#include "text/utf.h"
 
 namespace lumatap::desktop {
 namespace {

@@ -14,13 +14,13 @@
 
 #include "applications.h"
 #include "browsers.h"
+#include "files/paths.h"
+#include "files/shell_folders.h"
 #include "key_file.h"
 #include "mirror_sync.h"
 #include "recommended_list.h"
 #include "recommended_programs.h"
-#include "win32/paths.h"
-#include "win32/shell_folders.h"
-#include "win32/text.h"
+#include "text/text.h"
 
 namespace {
 

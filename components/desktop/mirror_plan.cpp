@@ -5,9 +5,9 @@
 #include <set>
 
 #include "exec_line.h"
-#include "win32/paths.h"
-#include "win32/shelllink_format.h"
-#include "win32/text.h"
+#include "files/paths.h"
+#include "shell/shelllink_format.h"
+#include "text/text.h"
 
 namespace lumatap::desktop {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "win32/paths.h"
-#include "win32/registry.h"
-#include "win32/utf.h"
+#include "files/paths.h"
+#include "registry/registry.h"
+#include "text/utf.h"
 
 namespace lumatap::recommendations {
 namespace {

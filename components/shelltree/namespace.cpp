@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "win32/paths.h"
+#include "files/paths.h"
 
 namespace lumatap::shelltree {
 namespace {

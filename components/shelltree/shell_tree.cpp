@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "com/bstr.h"
+#include "files/shell_folders.h"
+#include "text/utf.h"
 #include "tree_view_script.h"
-#include "win32/shell_folders.h"
-#include "win32/utf.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "process.h"
 #include "program_fixture.h"
-#include "win32/registry.h"
+#include "registry/registry.h"
 #include "x_input.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "ContentFit.h"
 #include "fake_documents.h"
 #include "host_display.h"
-#include "win32/window.h"
+#include "windows/window.h"
 
 namespace {
 

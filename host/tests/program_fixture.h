@@ -11,7 +11,7 @@
 #include "installation.h"
 #include "programs.h"
 #include "wait.h"
-#include "win32/window.h"
+#include "windows/window.h"
 #include "x_input.h"
 #include "x_windows.h"
 

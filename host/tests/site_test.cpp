@@ -12,7 +12,7 @@
 #include "VeskCfgApp.h"
 #include "bridge/ExternalUI.h"
 #include "host_display.h"
-#include "win32/window.h"
+#include "windows/window.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ target_include_directories(brisklet_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # The whole program with a temporary installation.
 lumatap_test(brisklet_program_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/brisklet_program_test.cpp
-  LIBS lumatap_win32 lumatap_testsupport
+  LIBS lumatap_windows lumatap_testsupport
   LABELS gui)
 target_include_directories(brisklet_program_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(brisklet_program_test brisklet reg)
@@ -19,7 +19,7 @@ add_dependencies(brisklet_program_test brisklet reg)
 # Brisklet as an automation server, driven by the automate client.
 lumatap_test(brisklet_automation_journeys_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/automation_journeys_test.cpp
-  LIBS lumatap_win32 lumatap_testsupport
+  LIBS lumatap_registry lumatap_windows lumatap_testsupport
   LABELS gui)
 target_include_directories(brisklet_automation_journeys_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(brisklet_automation_journeys_test

@@ -7,8 +7,8 @@
 #include "rcfile.h"
 #include "resfile.h"
 #include "testdir.h"
+#include "text/utf.h"
 #include "textutil.h"
-#include "win32/utf.h"
 
 using namespace pagegen;
 using namespace pagegen::test;

@@ -7,8 +7,8 @@
 #include "check.h"
 #include "codepage.h"
 #include "pages_fixture.h"
+#include "text/utf.h"
 #include "textutil.h"
-#include "win32/utf.h"
 
 using namespace pagegen;
 using pages_test::pages;

@@ -4,9 +4,9 @@
 
 #include "afx/winapp.h"
 #include "afx/wnd.h"
-#include "win32/files.h"
-#include "win32/message_box.h"
-#include "win32/resources.h"
+#include "files/files.h"
+#include "resources/resources.h"
+#include "windows/message_box.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // initialisation, the application lock count that automation objects hold,
 // user control, and the control-container switch.
 #pragma once
-#include "win32/types.h"
+#include "base/types.h"
 
 class COccManager;  // control-container manager (browser layer)
 

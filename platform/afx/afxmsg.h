@@ -2,7 +2,7 @@
 // button clicks by control id, and the handler signatures they use.
 #pragma once
 #include "afx/cmdtarget.h"
-#include "win32/messages.h"
+#include "windows/messages.h"
 
 // Handler signatures of window messages (after the command target's own).
 enum AfxSigWindow : UINT_PTR {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
 #include "com/bstr.h"
-#include "win32/types.h"
 
 using TCHAR = char;
 using LPTSTR = char*;

@@ -4,7 +4,7 @@
 
 #include "afx/afxstr.h"
 #include "afx/winapp.h"
-#include "win32/resources.h"
+#include "resources/resources.h"
 
 BOOL CString::LoadString(UINT id) {
   // A string table entry holds at most 65535 characters; grow until it fits.

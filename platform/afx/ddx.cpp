@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "win32/dialog.h"
+#include "windows/dialog.h"
 
 namespace {
 struct ExchangeFailed {};

@@ -3,8 +3,8 @@
 
 #include "afx/ddx.h"
 #include "afx/winapp.h"
-#include "win32/dialog.h"
-#include "win32/resources.h"
+#include "resources/resources.h"
+#include "windows/dialog.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

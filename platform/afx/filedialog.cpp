@@ -16,13 +16,13 @@
 
 #include "afx/winapp.h"
 #include "afx/window.h"
-#include "win32/files.h"
-#include "win32/messages.h"
-#include "win32/paths.h"
-#include "win32/shelllink_format.h"
-#include "win32/text.h"
-#include "win32/window.h"
-#include "win32/window_gtk.h"
+#include "files/files.h"
+#include "files/paths.h"
+#include "shell/shelllink_format.h"
+#include "text/text.h"
+#include "windows/messages.h"
+#include "windows/window.h"
+#include "windows/window_gtk.h"
 
 namespace {
 

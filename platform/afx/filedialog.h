@@ -5,7 +5,7 @@
 
 #include "afx/afxstr.h"
 #include "afx/cmdtarget.h"
-#include "win32/types.h"
+#include "base/types.h"
 
 class CWnd;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/dialog.h"
+#include "windows/dialog.h"
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 

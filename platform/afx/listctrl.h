@@ -10,7 +10,7 @@
 #pragma once
 #include "afx/afxstr.h"
 #include "afx/wnd.h"
-#include "win32/listview.h"
+#include "windows/listview.h"
 
 class CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)

@@ -2,7 +2,7 @@
 // which name a class, link it to its base and, for classes declared with
 // dynamic creation, create an object of it.
 #pragma once
-#include "win32/types.h"
+#include "base/types.h"
 
 class CObject;
 

@@ -3,7 +3,7 @@
 // that makes the sites (AfxEnableControlContainer).
 #pragma once
 #include "afx/cmdtarget.h"
-#include "win32/types.h"
+#include "base/types.h"
 
 class COleControlContainer;
 

@@ -7,9 +7,9 @@
 #include "afx/winapp.h"
 #include "afx/wnd.h"
 #include "com/local_server.h"
-#include "win32/files.h"
-#include "win32/registry.h"
-#include "win32/window.h"
+#include "files/files.h"
+#include "registry/registry.h"
+#include "windows/window.h"
 
 namespace {
 

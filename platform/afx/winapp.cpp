@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "win32/files.h"
-#include "win32/resources.h"
+#include "files/files.h"
+#include "resources/resources.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)

@@ -6,7 +6,8 @@ target_sources(lumatap_afx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wnd.cpp)
-target_link_libraries(lumatap_afx PUBLIC lumatap_win32)
+target_link_libraries(lumatap_afx PUBLIC lumatap_files lumatap_registry lumatap_resources lumatap_shell lumatap_text
+  lumatap_windows)
 
 # Message routing, dialogs and data exchange on a private X display.
 lumatap_test(afx_window_test

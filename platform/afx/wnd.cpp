@@ -8,7 +8,7 @@
 #include "afx/afxmsg.h"
 #include "afx/occ.h"
 #include "afx/winapp.h"
-#include "win32/dialog.h"
+#include "windows/dialog.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 

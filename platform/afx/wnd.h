@@ -6,11 +6,11 @@
 #pragma once
 #include "afx/afxstr.h"
 #include "afx/cmdtarget.h"
-#include "win32/gdi.h"
-#include "win32/menu.h"
-#include "win32/messages.h"
-#include "win32/types.h"
-#include "win32/window.h"
+#include "base/types.h"
+#include "windows/gdi.h"
+#include "windows/menu.h"
+#include "windows/messages.h"
+#include "windows/window.h"
 
 class CDataExchange;
 class COleControlSite;

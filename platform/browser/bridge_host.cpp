@@ -6,7 +6,7 @@
 #include "browser/events.h"
 #include "com/ref_counted.h"
 #include "com/runtime.h"
-#include "win32/window.h"
+#include "windows/window.h"
 
 namespace lumatap::browser {
 namespace {

@@ -43,8 +43,9 @@ add_library(lumatap_browser STATIC
   ${LUMATAP_BROWSER_DIR}/documents.cpp
   ${LUMATAP_BROWSER_DIR}/res_protocol.cpp
   ${LUMATAP_BROWSER_DIR}/web_settings.cpp)
-target_link_libraries(lumatap_browser PUBLIC lumatap_browser_core lumatap_afx lumatap_remoting lumatap_win32
-                      PRIVATE PkgConfig::WEBKIT)
+target_link_libraries(lumatap_browser
+  PUBLIC lumatap_browser_core lumatap_afx lumatap_remoting lumatap_resources lumatap_shell lumatap_text lumatap_windows
+  PRIVATE PkgConfig::WEBKIT)
 target_compile_definitions(lumatap_browser PRIVATE LUMATAP_BROWSER_EXTENSION_BUILD_DIR="${LUMATAP_WEBEXT_DIR}")
 add_dependencies(lumatap_browser lumatap_browser_extension)
 

@@ -4,10 +4,10 @@
 // script reaches the site's external object and object elements' classes
 // through the page bridge.
 #pragma once
+#include "base/types.h"
 #include "browser/dochost.h"
 #include "browser/html_document.h"
 #include "com/dispatch.h"
-#include "win32/types.h"
 
 inline constexpr CLSID CLSID_WebBrowser = {
     0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};

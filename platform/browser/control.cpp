@@ -28,12 +28,12 @@
 #include "com/ref_counted.h"
 #include "com/runtime.h"
 #include "remoting/remoting.h"
-#include "win32/controls.h"
-#include "win32/message_box.h"
-#include "win32/messages.h"
-#include "win32/resources.h"
-#include "win32/utf.h"
-#include "win32/window.h"
+#include "resources/resources.h"
+#include "text/utf.h"
+#include "windows/controls.h"
+#include "windows/message_box.h"
+#include "windows/messages.h"
+#include "windows/window.h"
 
 namespace lumatap::browser {
 namespace {

@@ -3,7 +3,7 @@
 // external object and address translation.
 #pragma once
 #include "com/dispatch.h"
-#include "win32/messages.h"
+#include "windows/messages.h"
 
 inline constexpr IID IID_IDocHostUIHandler = {
     0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "win32/resources.h"
+#include "resources/resources.h"
 
 namespace lumatap::browser {
 namespace {

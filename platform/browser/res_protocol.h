@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
 #include "browser/res_url.h"
-#include "win32/types.h"
 
 namespace lumatap::browser {
 

@@ -1,6 +1,6 @@
 #include "browser/web_settings.h"
 
-#include "win32/helper_environment.h"
+#include "shell/helper_environment.h"
 
 namespace lumatap::browser {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "win32/text.h"
+#include "text/text.h"
 
 namespace {
 

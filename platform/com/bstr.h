@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32/types.h"
+#include "base/types.h"
 
 using BSTR = OLECHAR*;
 using LPBSTR = BSTR*;

@@ -5,7 +5,7 @@ add_library(lumatap_com STATIC
   ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/variant.cpp)
 target_include_directories(lumatap_com PUBLIC ${PROJECT_SOURCE_DIR}/platform)
-target_link_libraries(lumatap_com PUBLIC lumatap_win32 ${CMAKE_DL_LIBS})
+target_link_libraries(lumatap_com PUBLIC lumatap_files lumatap_registry lumatap_shell lumatap_text ${CMAKE_DL_LIBS})
 
 # A server library for the class-lookup tests, and one without the export.
 add_library(lumatap_com_testserver MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/test_server.cpp)

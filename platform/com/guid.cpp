@@ -5,8 +5,8 @@
 
 #include "com/bstr.h"
 #include "com/runtime.h"
-#include "win32/registry.h"
-#include "win32/text.h"
+#include "registry/registry.h"
+#include "text/text.h"
 
 namespace lumatap::com {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
 #include "com/hresult.h"
-#include "win32/types.h"
 
 struct GUID {
   DWORD Data1;

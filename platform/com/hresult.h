@@ -1,6 +1,6 @@
 // Status codes of the component runtime and automation, with their published values.
 #pragma once
-#include "win32/types.h"
+#include "base/types.h"
 
 using SCODE = LONG;
 

@@ -15,9 +15,9 @@
 #include "com/local_server_internal.h"
 #include "com/ref_counted.h"
 #include "com/runtime.h"
+#include "files/paths.h"
+#include "registry/registry.h"
 #include "remoting/remoting.h"
-#include "win32/paths.h"
-#include "win32/registry.h"
 
 extern char** environ;
 

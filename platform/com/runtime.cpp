@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "win32/paths.h"
-#include "win32/registry.h"
+#include "files/paths.h"
+#include "registry/registry.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // the desktop folder (IShellFolder) and item identifier lists of the special
 // folders. Paths are DOS paths in the ANSI code page.
 #pragma once
+#include "base/types.h"
 #include "com/runtime.h"
 #include "com/unknown.h"
-#include "win32/shell_folders.h"
-#include "win32/types.h"
+#include "files/shell_folders.h"
 
 // Item identifier lists. Ours hold one item: a tag and the folder's DOS path
 // (ANSI, with its zero), then the two-byte zero that ends every list.

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "com/shell.h"
-#include "win32/errors.h"
-#include "win32/files.h"
-#include "win32/shelllink_format.h"
-#include "win32/text.h"
+#include "files/files.h"
+#include "shell/shelllink_format.h"
+#include "text/text.h"
 
 const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 

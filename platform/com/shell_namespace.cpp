@@ -5,7 +5,7 @@
 
 #include "com/ref_counted.h"
 #include "com/shell.h"
-#include "win32/text.h"
+#include "text/text.h"
 
 namespace {
 

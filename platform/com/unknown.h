@@ -1,9 +1,9 @@
 // The base interfaces: IUnknown, IClassFactory, IPersist and IPersistFile,
 // as abstract classes whose virtual functions sit in the published slot order.
 #pragma once
+#include "base/types.h"
 #include "com/guid.h"
 #include "com/hresult.h"
-#include "win32/types.h"
 
 // Method declaration helpers, so interface implementations read as usual.
 #define STDMETHODCALLTYPE

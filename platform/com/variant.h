@@ -1,9 +1,9 @@
 // Automation variants: the tagged value every dispatch call carries, its
 // type codes, and the standard conversions between them.
 #pragma once
+#include "base/types.h"
 #include "com/bstr.h"
 #include "com/hresult.h"
-#include "win32/types.h"
 
 class IUnknown;
 class IDispatch;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "files/paths.h"
+#include "files/shell_folders.h"
 #include "installation.h"
 #include "process.h"
-#include "win32/locale.h"
-#include "win32/paths.h"
-#include "win32/shell_folders.h"
-#include "win32/shelllink_format.h"
+#include "shell/shelllink_format.h"
+#include "text/locale.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "win32/utf.h"
+#include "text/utf.h"
 
 namespace lumatap::e2e {
 namespace {

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include "text/utf.h"
 #include "textutil.h"
-#include "win32/utf.h"
 
 namespace pagegen {
 

@@ -1,7 +1,7 @@
 #include "po.h"
 
+#include "text/utf.h"
 #include "textutil.h"
-#include "win32/utf.h"
 
 namespace pagegen {
 

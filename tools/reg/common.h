@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "win32/hive.h"
-#include "win32/hive_store.h"
+#include "registry/hive.h"
+#include "registry/hive_store.h"
 
 namespace reg {
 

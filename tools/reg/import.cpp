@@ -3,8 +3,8 @@
 #include <map>
 
 #include "common.h"
+#include "files/bounded_file.h"
 #include "import_text.h"
-#include "win32/bounded_file.h"
 
 namespace reg {
 

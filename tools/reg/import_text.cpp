@@ -1,6 +1,6 @@
 #include "import_text.h"
 
-#include "win32/text.h"
+#include "text/text.h"
 
 namespace reg {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32/hive.h"
+#include "registry/hive.h"
 
 namespace reg {
 

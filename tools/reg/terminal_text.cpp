@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "win32/text.h"
+#include "text/text.h"
 
 namespace reg {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "buttons.h"
-#include "win32/registry.h"
+#include "registry/registry.h"
 
 namespace lumatap::buttons::keyd {
 

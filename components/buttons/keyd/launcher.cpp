@@ -2,8 +2,8 @@
 
 #include "keyd/user_notice.h"
 #include "settings.h"
-#include "win32/shell_execute.h"
-#include "win32/text.h"
+#include "shell/shell_execute.h"
+#include "text/text.h"
 
 namespace lumatap::buttons::keyd {
 namespace {

@@ -19,7 +19,7 @@
 #include "keyd/x_keys.h"
 #include "keyd_socket.h"
 #include "settings.h"
-#include "win32/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "buttons.h"
-#include "win32/registry.h"
+#include "registry/registry.h"
 
 namespace lumatap::buttons::test {
 namespace fs = std::filesystem;

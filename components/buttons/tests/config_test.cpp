@@ -9,8 +9,8 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "settings.h"
+#include "text/locale.h"
 #include "unwritable_folder.h"
-#include "win32/locale.h"
 
 namespace lumatap::buttons::test {
 namespace {

@@ -23,7 +23,7 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "portal_bus.h"
-#include "win32/registry.h"
+#include "registry/registry.h"
 #include "xvfb_display.h"
 
 namespace lumatap::buttons::test {

@@ -23,8 +23,8 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "keyd_socket.h"
+#include "registry/registry.h"
 #include "settings.h"
-#include "win32/registry.h"
 
 namespace lumatap::buttons::test {
 namespace {

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "win32/paths.h"
-#include "win32/shell_execute.h"
-#include "win32/shell_folders.h"
-#include "win32/shelllink_format.h"
+#include "files/paths.h"
+#include "files/shell_folders.h"
+#include "shell/shell_execute.h"
+#include "shell/shelllink_format.h"
 
 namespace {
 

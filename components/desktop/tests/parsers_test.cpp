@@ -15,7 +15,7 @@
 #include "json_value.h"
 #include "mime_defaults.h"
 #include "mirror_plan.h"
-#include "win32/shell_execute.h"
+#include "shell/shell_execute.h"
 
 namespace lumatap::desktop {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "com/com.h"
-#include "win32/paths.h"
-#include "win32/registry.h"
+#include "files/paths.h"
+#include "registry/registry.h"
 
 namespace {
 

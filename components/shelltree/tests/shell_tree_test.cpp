@@ -11,9 +11,9 @@
 
 #include "browser/events.h"
 #include "com/com.h"
-#include "win32/paths.h"
-#include "win32/registry.h"
-#include "win32/shell_folders.h"
+#include "files/paths.h"
+#include "files/shell_folders.h"
+#include "registry/registry.h"
 
 namespace {
 

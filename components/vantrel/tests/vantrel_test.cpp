@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "win32/locale.h"
-#include "win32/resources.h"
-#include "win32/text.h"
+#include "resources/resources.h"
+#include "text/locale.h"
+#include "text/text.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 
 #include "afx/afx_ole.h"
 #include "com/local_server_internal.h"
-#include "win32/files.h"
-#include "win32/registry.h"
+#include "files/files.h"
+#include "registry/registry.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "afx/afxwin.h"
-#include "win32/dialog.h"
-#include "win32/message_box.h"
+#include "windows/dialog.h"
+#include "windows/message_box.h"
 #include "xvfb_display.h"
 
 namespace {

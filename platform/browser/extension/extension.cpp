@@ -22,7 +22,7 @@
 #include "com/bstr.h"
 #include "com/guid.h"
 #include "remoting/remoting.h"
-#include "win32/utf.h"
+#include "text/utf.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "browser/extension/bridge_codes.h"
 #include "com/bstr.h"
-#include "win32/utf.h"
+#include "text/utf.h"
 
 namespace lumatap::browser::extension {
 

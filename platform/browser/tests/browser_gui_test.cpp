@@ -15,11 +15,11 @@
 #include "browser/browser.h"
 #include "browser/res_protocol.h"
 #include "test_objects.h"
-#include "win32/dialog.h"
-#include "win32/locale.h"
-#include "win32/messages.h"
-#include "win32/window.h"
-#include "win32/window_gtk.h"
+#include "text/locale.h"
+#include "windows/dialog.h"
+#include "windows/messages.h"
+#include "windows/window.h"
+#include "windows/window_gtk.h"
 #include "xvfb_display.h"
 
 // Last: X11 names would clash with the test framework's.

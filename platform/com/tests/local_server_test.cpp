@@ -22,8 +22,8 @@
 
 #include "com/com.h"
 #include "com/local_server_internal.h"
+#include "registry/registry.h"
 #include "remoting/remoting.h"
-#include "win32/registry.h"
 
 using namespace lumatap::com::local_server;
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "com/com.h"
-#include "win32/registry.h"
+#include "registry/registry.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "win32/errors.h"
-#include "win32/tests/paths_test_support.h"
-#include "win32/shelllink_format.h"
-#include "win32/text.h"
+#include "base/errors.h"
+#include "shell/shelllink_format.h"
+#include "temp_prefix.h"
+#include "text/text.h"
 
 namespace fs = std::filesystem;
 

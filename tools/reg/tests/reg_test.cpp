@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/hive.h"
-#include "win32/registry.h"
+#include "registry/hive.h"
+#include "registry/registry.h"
 
 namespace {
 

@@ -1,8 +1,0 @@
-#include "win32/errors.h"
-
-namespace {
-thread_local DWORD last_error = ERROR_SUCCESS;
-}
-
-DWORD GetLastError() { return last_error; }
-void SetLastError(DWORD code) { last_error = code; }
