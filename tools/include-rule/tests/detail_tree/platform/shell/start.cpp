@@ -1,0 +1,1 @@
+#include "windows/detail/window_internal.h"

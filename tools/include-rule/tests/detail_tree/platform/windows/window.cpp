@@ -1,0 +1,2 @@
+#include "windows/window.h"
+#include "windows/detail/window_internal.h"
