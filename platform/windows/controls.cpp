@@ -4,12 +4,13 @@
 #include <cstdlib>
 
 #include "resources/resources.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/widget_text.h"
+#include "windows/detail/window_realisation.h"
 
 namespace lumatap::win32::detail {
 namespace {
 
-struct StaticState {
+struct StaticState : ControlData {
   HICON icon = nullptr;
 };
 
@@ -31,11 +32,11 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return DLGC_BUTTON | (is_default_style(w->style) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
-      if ((w = find(hwnd))) set_button_label(w->widget, w->text);
+      if ((w = find(hwnd))) set_button_label(w->gtk->widget, w->text);
       return r;
     }
     case BM_CLICK:
-      if (IsWindowEnabled(hwnd)) gtk_button_clicked(GTK_BUTTON(w->widget));
+      if (IsWindowEnabled(hwnd)) gtk_button_clicked(GTK_BUTTON(w->gtk->widget));
       return 0;
     case BM_SETSTYLE:
       w->style = (w->style & ~BS_TYPEMASK) | (static_cast<DWORD>(wparam) & BS_TYPEMASK);
@@ -64,24 +65,24 @@ ControlParts make_button(HWND hwnd, const ControlCreateInfo& info) {
 }
 
 void set_static_icon(Window* w, HICON icon) {
-  auto* s = static_cast<StaticState*>(w->state.get());
-  if (!s || !GTK_IS_IMAGE(w->widget)) return;
+  auto* s = static_cast<StaticState*>(w->control.get());
+  if (!s || !GTK_IS_IMAGE(w->gtk->widget)) return;
   s->icon = icon;
   if (GdkPixbuf* p = icon ? pixbuf_for_icon(icon, 32) : nullptr) {
-    gtk_image_set_from_pixbuf(GTK_IMAGE(w->widget), p);
+    gtk_image_set_from_pixbuf(GTK_IMAGE(w->gtk->widget), p);
     g_object_unref(p);
   } else {
-    gtk_image_clear(GTK_IMAGE(w->widget));
+    gtk_image_clear(GTK_IMAGE(w->gtk->widget));
   }
 }
 
 void set_static_text(Window* w) {
-  if (!GTK_IS_LABEL(w->widget)) return;
+  if (!GTK_IS_LABEL(w->gtk->widget)) return;
   std::string utf8 = to_utf8(w->text);
   if (w->style & SS_NOPREFIX)
-    gtk_label_set_text(GTK_LABEL(w->widget), utf8.c_str());
+    gtk_label_set_text(GTK_LABEL(w->gtk->widget), utf8.c_str());
   else
-    gtk_label_set_text_with_mnemonic(GTK_LABEL(w->widget), mnemonic_to_gtk(utf8).c_str());
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(w->gtk->widget), mnemonic_to_gtk(utf8).c_str());
 }
 
 LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -96,13 +97,13 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return r;
     }
     case STM_SETICON: {
-      auto* s = static_cast<StaticState*>(w->state.get());
+      auto* s = static_cast<StaticState*>(w->control.get());
       HICON old = s ? s->icon : nullptr;
       set_static_icon(w, reinterpret_cast<HICON>(wparam));
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETICON: {
-      auto* s = static_cast<StaticState*>(w->state.get());
+      auto* s = static_cast<StaticState*>(w->control.get());
       return reinterpret_cast<LRESULT>(s ? s->icon : nullptr);
     }
     default:
@@ -112,21 +113,21 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 ControlParts make_static(HWND hwnd, const ControlCreateInfo& info) {
   Window* w = find(hwnd);
-  w->state = std::make_shared<StaticState>();
+  w->control = std::make_unique<StaticState>();
   DWORD type = info.style & SS_TYPEMASK;
   GtkWidget* widget;
   if (type == SS_ICON) {
     widget = gtk_image_new();
     gtk_widget_set_halign(widget, GTK_ALIGN_START);
     gtk_widget_set_valign(widget, GTK_ALIGN_START);
-    w->widget = widget;
+    w->gtk->widget = widget;
     HICON icon = nullptr;
     if (info.text.size() > 1 && info.text[0] == '#' && info.instance)
       icon = LoadIconA(info.instance, info.text.c_str());
     set_static_icon(w, icon);
   } else {
     widget = gtk_label_new(nullptr);
-    w->widget = widget;
+    w->gtk->widget = widget;
     set_static_text(w);
     gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(widget), PANGO_WRAP_WORD_CHAR);
@@ -138,7 +139,7 @@ ControlParts make_static(HWND hwnd, const ControlCreateInfo& info) {
                                                                 : GTK_JUSTIFY_LEFT);
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), "lumatap-static");
   }
-  w->widget = nullptr;  // the layer fills it in when it places the control
+  w->gtk->widget = nullptr;  // the layer fills it in when it places the control
   return ControlParts{widget, static_proc, nullptr};
 }
 
@@ -146,9 +147,9 @@ ControlParts make_static(HWND hwnd, const ControlCreateInfo& info) {
 
 void set_button_default(HWND button, bool is_default) {
   Window* w = find(button);
-  if (!w || !w->widget || !GTK_IS_BUTTON(w->widget)) return;
+  if (!w || !w->gtk->widget || !GTK_IS_BUTTON(w->gtk->widget)) return;
   w->style = (w->style & ~BS_TYPEMASK) | (is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-  GtkStyleContext* c = gtk_widget_get_style_context(w->widget);
+  GtkStyleContext* c = gtk_widget_get_style_context(w->gtk->widget);
   if (is_default)
     gtk_style_context_add_class(c, "lumatap-default");
   else

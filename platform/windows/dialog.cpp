@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "text/text.h"
+#include "windows/detail/dialog_state.h"
 #include "windows/detail/window_internal.h"
 
 using namespace lumatap::win32;
@@ -19,6 +20,18 @@ namespace {
 constexpr WORD kNoDefaultCommand = IDOK;
 
 std::string ansi_of(const std::u16string& s) { return lumatap::wide_to_ansi(s); }
+
+// a * b / c, rounded half away from zero; -1 when c is 0.
+int mul_div(int a, int b, int c) {
+  if (c == 0) return -1;
+  long long p = static_cast<long long>(a) * b;
+  long long half = (c > 0 ? c : -c) / 2;
+  bool negative = (p < 0) != (c < 0);
+  long long ap = p < 0 ? -p : p;
+  long long ac = c < 0 ? -c : c;
+  long long q = (ap + half) / ac;
+  return static_cast<int>(negative ? -q : q);
+}
 
 RECT dialog_units_to_pixels(int x, int y, int cx, int cy) {
   int px = mul_div(x, 6, 4), py = mul_div(y, 13, 8);
@@ -89,9 +102,9 @@ HWND create_dialog(HINSTANCE instance, const void* bytes, size_t size, const voi
     // An unknown class or a refusing factory leaves the control out; the dialog still opens.
     HWND control = create_child(dialog, desc);
     Window* d = find(dialog);
-    if (control && d && d->default_id == 0 && is_push_button(find(control)) &&
+    if (control && d && d->dialog->default_id == 0 && is_push_button(find(control)) &&
         (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-      d->default_id = static_cast<WORD>(item.id);
+      d->dialog->default_id = static_cast<WORD>(item.id);
   }
   if (!IsWindow(dialog)) return nullptr;
   HWND focus = first_tab_stop(dialog);
@@ -99,7 +112,7 @@ HWND create_dialog(HINSTANCE instance, const void* bytes, size_t size, const voi
   Window* d = find(dialog);
   if (!d) return nullptr;
   if (set_focus && IsWindow(focus)) SetFocus(focus);
-  if (!d->dialog_ended && (modal || (t->style & WS_VISIBLE))) ShowWindow(dialog, SW_SHOW);
+  if (!d->dialog->ended && (modal || (t->style & WS_VISIBLE))) ShowWindow(dialog, SW_SHOW);
   return dialog;
 }
 
@@ -130,10 +143,7 @@ size_t unbounded_template_size(LPCDLGTEMPLATEA tmpl) {
   return tmpl ? 1 << 20 : 0;
 }
 
-}  // namespace
-
-namespace lumatap::win32::detail {
-
+// The dialog manager's own handling, for what the dialog procedure left.
 LRESULT dialog_default(Window* w, UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
   *handled = true;
   HWND hwnd = w->hwnd;
@@ -145,10 +155,11 @@ LRESULT dialog_default(Window* w, UINT msg, WPARAM wparam, LPARAM lparam, bool* 
       return 0;
     }
     case DM_GETDEFID:
-      return w->default_id ? MAKELRESULT(w->default_id, DC_HASDEFID) : 0;
+      return w->dialog && w->dialog->default_id ? MAKELRESULT(w->dialog->default_id, DC_HASDEFID) : 0;
     case DM_SETDEFID: {
-      WORD old = w->default_id;
-      w->default_id = static_cast<WORD>(wparam);
+      if (!w->dialog) return FALSE;  // only a dialog has a default button
+      WORD old = w->dialog->default_id;
+      w->dialog->default_id = static_cast<WORD>(wparam);
       if (HWND b = GetDlgItem(hwnd, old)) set_button_default(b, false);
       if (HWND b = GetDlgItem(hwnd, static_cast<int>(wparam))) set_button_default(b, true);
       return TRUE;
@@ -164,14 +175,14 @@ LRESULT dialog_default(Window* w, UINT msg, WPARAM wparam, LPARAM lparam, bool* 
   }
 }
 
-}  // namespace lumatap::win32::detail
+}  // namespace
 
 LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
   Window* w = find(dialog);
   if (!w) return 0;
-  auto proc = reinterpret_cast<DLGPROC>(w->is_dialog ? w->dialog_longs[1] : 0);
+  auto proc = reinterpret_cast<DLGPROC>(w->dialog ? w->dialog->longs[1] : 0);
   if (proc) {
-    w->dialog_longs[0] = 0;
+    w->dialog->longs[0] = 0;
     INT_PTR r = proc(dialog, msg, wparam, lparam);
     w = find(dialog);
     if (r) {
@@ -182,7 +193,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_CTLCOLORSTATIC:
           return r;
         default:
-          return w ? w->dialog_longs[0] : 0;
+          return w ? w->dialog->longs[0] : 0;
       }
     }
     if (!w) return 0;
@@ -223,7 +234,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
       switch (vk) {
         case VK_TAB:
           if (!(code & DLGC_WANTTAB)) {
-            bool back = key_state_of(*msg) & GDK_SHIFT_MASK;
+            bool back = key_with_shift(*msg);
             HWND focus = GetFocus();
             HWND next = GetNextDlgTabItem(dialog, focus == dialog ? nullptr : focus, back);
             if (next) SetFocus(next);
@@ -294,9 +305,9 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   Window* w = find(dialog);
-  if (!w || !w->is_dialog) return FALSE;
-  w->dialog_ended = true;
-  w->dialog_result = result;
+  if (!w || !w->dialog) return FALSE;
+  w->dialog->ended = true;
+  w->dialog->result = result;
   // Wakes a loop that waits for messages, so it sees the end at once.
   PostMessageA(dialog, WM_NULL, 0, 0);
   return TRUE;
@@ -323,10 +334,10 @@ INT_PTR run_dialog_loop(HWND dialog) {
   for (;;) {
     Window* w = find(dialog);
     if (!w) return 0;
-    if (w->dialog_ended) return w->dialog_result;
+    if (w->dialog && w->dialog->ended) return w->dialog->result;
     MSG msg;
     if (!take_message(&msg, nullptr, 0, 0, true)) {
-      g_main_context_iteration(nullptr, TRUE);
+      wait_for_events();
       continue;
     }
     if (msg.message == WM_QUIT) {

@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 namespace {
 

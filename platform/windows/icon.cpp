@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <map>
 
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 namespace lumatap::win32::detail {
 namespace {
@@ -270,6 +270,8 @@ GdkModifierType key_state_of(const MSG& msg) {
   if (it == stored.events.end()) return GdkModifierType(0);
   return GdkModifierType(it->second->key.state);
 }
+
+bool key_with_shift(const MSG& msg) { return (key_state_of(msg) & GDK_SHIFT_MASK) != 0; }
 
 GdkEvent* copy_key_event(const MSG& msg) {
   auto it = stored.events.find(msg.lPrivate);

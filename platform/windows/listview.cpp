@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "windows/detail/window_internal.h"
+#include "windows/detail/widget_text.h"
+#include "windows/detail/window_realisation.h"
 
 namespace lumatap::win32::detail {
 namespace {
@@ -20,20 +21,20 @@ struct Column {
   GtkTreeViewColumn* gtk = nullptr;
 };
 
-struct ListViewState {
+struct ListViewState : ControlData {
   GtkListStore* store = nullptr;
   GtkTreeView* view = nullptr;
   std::vector<Column> columns;
   std::vector<std::vector<std::string>> rows;
   DWORD extended_style = 0;
-  ~ListViewState() {
+  ~ListViewState() override {
     if (store) g_object_unref(store);
   }
 };
 
 ListViewState* state_of(HWND hwnd) {
   Window* w = find(hwnd);
-  return w ? static_cast<ListViewState*>(w->state.get()) : nullptr;
+  return w ? static_cast<ListViewState*>(w->control.get()) : nullptr;
 }
 
 float xalign_of(int fmt) {
@@ -217,7 +218,8 @@ LRESULT listview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 ControlParts make_listview_control(HWND hwnd, const ControlCreateInfo& info) {
   Window* w = find(hwnd);
-  auto s = std::make_shared<ListViewState>();
+  auto owned = std::make_unique<ListViewState>();
+  ListViewState* s = owned.get();
   GType types[kMaxSubItems];
   for (auto& t : types) t = G_TYPE_STRING;
   s->store = gtk_list_store_newv(kMaxSubItems, types);
@@ -236,7 +238,7 @@ ControlParts make_listview_control(HWND hwnd, const ControlCreateInfo& info) {
   if ((info.style & WS_BORDER) || (info.ex_style & WS_EX_CLIENTEDGE))
     gtk_style_context_add_class(gtk_widget_get_style_context(scroller), "lumatap-border");
   gtk_container_add(GTK_CONTAINER(scroller), view);
-  w->state = s;
+  w->control = std::move(owned);
   return ControlParts{scroller, listview_proc, view};
 }
 

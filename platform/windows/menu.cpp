@@ -6,7 +6,9 @@
 #include <unordered_map>
 
 #include "base/errors.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/widget_text.h"
+#include "windows/detail/window_caption.h"
+#include "windows/detail/window_realisation.h"
 
 namespace {
 
@@ -142,8 +144,9 @@ void popup_system_menu(HWND top) {
                          g_object_ref(shell));
                    }),
                    nullptr);
-  GtkWidget* anchor = w->icon_button ? w->icon_button : (w->caption ? w->caption : w->client);
-  gtk_menu_attach_to_widget(GTK_MENU(popup), w->widget, nullptr);
+  GtkWidget* anchor = w->gtk->client;
+  if (w->caption) anchor = w->caption->icon_button ? w->caption->icon_button : w->caption->bar;
+  gtk_menu_attach_to_widget(GTK_MENU(popup), w->gtk->widget, nullptr);
   GdkEvent* trigger = gtk_get_current_event();
   // From the keyboard (Alt+Space) the key message being dispatched is the trigger.
   if (!trigger && current_dispatch()) trigger = copy_key_event(*current_dispatch());

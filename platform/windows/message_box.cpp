@@ -8,7 +8,9 @@
 #include <map>
 
 #include "windows/controls.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/widget_text.h"
+#include "windows/detail/window_caption.h"
+#include "windows/detail/window_realisation.h"
 #include "windows/dialog.h"
 #include "windows/icon.h"
 #include "windows/menu.h"
@@ -177,7 +179,7 @@ void lay_out(HWND dialog, Box* box) {
   int text_w = 0, text_h = 0;
   if (Window* t = find(text)) {
     std::string utf8 = to_utf8(box->text);
-    PangoLayout* layout = gtk_widget_create_pango_layout(t->widget, utf8.c_str());
+    PangoLayout* layout = gtk_widget_create_pango_layout(t->gtk->widget, utf8.c_str());
     pango_layout_set_width(layout, kMaxTextWidth * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_get_pixel_size(layout, &text_w, &text_h);
@@ -227,7 +229,8 @@ INT_PTR box_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (!box->has_cancel && (box->type & MB_TYPEMASK) != MB_OK) {
         // Nothing to close with: the box needs an answer.
         EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-        if (Window* w = find(dialog); w && w->close_button) gtk_widget_set_sensitive(w->close_button, FALSE);
+        if (Window* w = find(dialog); w && w->caption && w->caption->close_button)
+          gtk_widget_set_sensitive(w->caption->close_button, FALSE);
       }
       return FALSE;  // the default button has the focus
     }

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "text/text.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 namespace lumatap::win32::detail {
 namespace {
@@ -69,6 +69,8 @@ bool take_message(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
 
 bool run_filter(MSG& msg) { return filter && filter(msg); }
 
+void wait_for_events() { g_main_context_iteration(nullptr, TRUE); }
+
 }  // namespace lumatap::win32::detail
 
 using namespace lumatap::win32::detail;
@@ -111,7 +113,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   if (!msg) return -1;
   for (;;) {
     if (take_message(msg, hwnd, filter_min, filter_max, true)) return msg->message != WM_QUIT;
-    g_main_context_iteration(nullptr, TRUE);
+    wait_for_events();
   }
 }
 

@@ -1,7 +1,6 @@
-// The handle table, window creation and destruction, window longs and the
-// default window procedure.
+// The handle table, window creation and destruction and the default window
+// procedure.
 #include <errno.h>
-#include <strings.h>
 
 #include <atomic>
 #include <cstdio>
@@ -10,11 +9,17 @@
 #include <unordered_map>
 
 #include "base/errors.h"
-#include "text/text.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/dialog_state.h"
+#include "windows/detail/widget_text.h"
+#include "windows/detail/window_caption.h"
+#include "windows/detail/window_realisation.h"
 #include "windows/gdi.h"
 
 namespace lumatap::win32::detail {
+
+Window::Window() : gtk(std::make_unique<Realisation>()) {}
+Window::~Window() = default;
+
 namespace {
 
 std::mutex table_mutex;
@@ -67,67 +72,6 @@ Window* top_of(HWND hwnd) {
   return w;
 }
 
-std::string to_utf8(const std::string& ansi) { return lumatap::ansi_to_utf8(ansi); }
-std::string from_utf8(const char* utf8) { return utf8 ? lumatap::utf8_to_ansi(utf8) : std::string(); }
-
-std::string mnemonic_to_gtk(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') {
-        out += '&';
-        ++i;
-      } else {
-        out += '_';
-      }
-    } else if (s[i] == '_') {
-      out += "__";
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::string strip_mnemonic(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') {
-        out += '&';
-        ++i;
-      }
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-void tag_widget(GtkWidget* widget, HWND hwnd) {
-  if (widget) g_object_set_data(G_OBJECT(widget), "lumatap-hwnd", hwnd);
-}
-
-HWND hwnd_of_widget(GtkWidget* widget) {
-  for (GtkWidget* w = widget; w; w = gtk_widget_get_parent(w)) {
-    if (auto* h = static_cast<HWND>(g_object_get_data(G_OBJECT(w), "lumatap-hwnd"))) {
-      if (find(h)) return h;
-    }
-  }
-  return nullptr;
-}
-
-int mul_div(int a, int b, int c) {
-  if (c == 0) return -1;
-  long long p = static_cast<long long>(a) * b;
-  long long half = (c > 0 ? c : -c) / 2;
-  bool negative = (p < 0) != (c < 0);
-  long long ap = p < 0 ? -p : p;
-  long long ac = c < 0 ? -c : c;
-  long long q = (ap + half) / ac;
-  return static_cast<int>(negative ? -q : q);
-}
-
 // --- top-level windows ------------------------------------------------------
 
 namespace {
@@ -152,10 +96,8 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-thread_local HWND active_top = nullptr;
-
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
-  active_top = static_cast<HWND>(data);
+  set_active_window(static_cast<HWND>(data));
   return FALSE;
 }
 
@@ -168,20 +110,6 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
-  Window* w = find(static_cast<HWND>(data));
-  // Only a move the window manager does for us (a caption drag) changes the
-  // position; otherwise our own rectangle is the truth.
-  if (w && w->accept_wm_moves) {
-    LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-    w->rect.left = event->x;
-    w->rect.top = event->y;
-    w->rect.right = event->x + width;
-    w->rect.bottom = event->y + height;
-  }
-  return FALSE;
-}
-
 gboolean on_client_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   if (GTK_IS_LAYOUT(widget) &&
       !gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget))))
@@ -190,166 +118,14 @@ gboolean on_client_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return FALSE;
 }
 
-gboolean on_caption_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-  Window* w = find(static_cast<HWND>(data));
-  if (!w || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-  if (w->style & WS_DISABLED) return TRUE;
-  w->accept_wm_moves = true;
-  gtk_window_begin_move_drag(GTK_WINDOW(w->widget), event->button, event->x_root, event->y_root, event->time);
-  return TRUE;
+// A control's text from a template may be an ordinal: the control gets it as
+// "#n", the form resource names take.
+std::string control_text(const ChildWindowDesc& desc) {
+  if (desc.title_ordinal < 0) return desc.text;
+  std::string text = "#";
+  text += std::to_string(desc.title_ordinal);
+  return text;
 }
-
-void post_syscommand(GtkButton*, gpointer data, WPARAM command) {
-  HWND hwnd = static_cast<HWND>(data);
-  Window* w = find(hwnd);
-  if (w && !(w->style & WS_DISABLED)) PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
-}
-
-GtkWidget* caption_button(const char* icon_name, const char* css_class) {
-  GtkWidget* b = gtk_button_new();
-  gtk_widget_set_can_focus(b, FALSE);
-  gtk_style_context_add_class(gtk_widget_get_style_context(b), "lumatap-caption-button");
-  gtk_style_context_add_class(gtk_widget_get_style_context(b), css_class);
-  gtk_widget_set_valign(b, GTK_ALIGN_CENTER);
-  GtkWidget* image = gtk_image_new_from_icon_name(icon_name, GTK_ICON_SIZE_MENU);
-  gtk_image_set_pixel_size(GTK_IMAGE(image), 10);
-  gtk_container_add(GTK_CONTAINER(b), image);
-  return b;
-}
-
-constexpr int kCaptionHeight = 22;
-int measured_caption_height = kCaptionHeight;
-
-void build_caption(Window* w, GtkWidget* vbox) {
-  HWND hwnd = w->hwnd;
-  GtkWidget* ev = gtk_event_box_new();
-  gtk_style_context_add_class(gtk_widget_get_style_context(ev), "lumatap-caption");
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-  gtk_container_add(GTK_CONTAINER(ev), box);
-  if (w->style & WS_SYSMENU) {
-    w->icon_button = gtk_button_new();
-    gtk_widget_set_can_focus(w->icon_button, FALSE);
-    gtk_button_set_relief(GTK_BUTTON(w->icon_button), GTK_RELIEF_NONE);
-    gtk_style_context_add_class(gtk_widget_get_style_context(w->icon_button), "lumatap-caption-icon");
-    w->icon_image = gtk_image_new_from_icon_name("application-x-executable", GTK_ICON_SIZE_MENU);
-    gtk_image_set_pixel_size(GTK_IMAGE(w->icon_image), 16);
-    gtk_container_add(GTK_CONTAINER(w->icon_button), w->icon_image);
-    gtk_widget_set_valign(w->icon_button, GTK_ALIGN_CENTER);
-    g_signal_connect(w->icon_button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                       HWND h = static_cast<HWND>(data);
-                       Window* win = find(h);
-                       if (win && !(win->style & WS_DISABLED)) popup_system_menu(h);
-                     }),
-                     hwnd);
-    gtk_box_pack_start(GTK_BOX(box), w->icon_button, FALSE, FALSE, 0);
-  }
-  w->title_label = gtk_label_new(to_utf8(w->text).c_str());
-  gtk_label_set_xalign(GTK_LABEL(w->title_label), 0.0f);
-  gtk_label_set_ellipsize(GTK_LABEL(w->title_label), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(w->title_label), 1);
-  gtk_style_context_add_class(gtk_widget_get_style_context(w->title_label), "lumatap-caption-title");
-  gtk_box_pack_start(GTK_BOX(box), w->title_label, TRUE, TRUE, 2);
-  if (w->style & WS_SYSMENU) {
-    w->close_button = caption_button("window-close-symbolic", "lumatap-close");
-    g_signal_connect(w->close_button, "clicked",
-                     G_CALLBACK(+[](GtkButton* b, gpointer d) { post_syscommand(b, d, SC_CLOSE); }), hwnd);
-    gtk_box_pack_end(GTK_BOX(box), w->close_button, FALSE, FALSE, 2);
-    if (w->style & WS_MAXIMIZEBOX) {
-      GtkWidget* max = caption_button("window-maximize-symbolic", "lumatap-maximize");
-      g_signal_connect(max, "clicked",
-                       G_CALLBACK(+[](GtkButton* b, gpointer d) { post_syscommand(b, d, SC_MAXIMIZE); }),
-                       hwnd);
-      gtk_box_pack_end(GTK_BOX(box), max, FALSE, FALSE, 0);
-    }
-    if (w->style & WS_MINIMIZEBOX) {
-      w->minimize_button = caption_button("window-minimize-symbolic", "lumatap-minimize");
-      g_signal_connect(w->minimize_button, "clicked",
-                       G_CALLBACK(+[](GtkButton* b, gpointer d) { post_syscommand(b, d, SC_MINIMIZE); }),
-                       hwnd);
-      gtk_box_pack_end(GTK_BOX(box), w->minimize_button, FALSE, FALSE, 0);
-    }
-  }
-  g_signal_connect(ev, "button-press-event", G_CALLBACK(on_caption_press), hwnd);
-  gtk_box_pack_start(GTK_BOX(vbox), ev, FALSE, FALSE, 0);
-  int minimum = 0, natural = 0;
-  gtk_widget_get_preferred_height(ev, &minimum, &natural);
-  w->caption_h = std::max(kCaptionHeight, minimum);
-  measured_caption_height = w->caption_h;
-  gtk_widget_set_size_request(ev, -1, w->caption_h);
-  w->caption = ev;
-}
-
-}  // namespace
-
-}  // namespace lumatap::win32::detail
-
-int lumatap::win32::caption_height() { return lumatap::win32::detail::measured_caption_height; }
-
-namespace lumatap::win32::detail {
-
-HWND active_window() {
-  if (active_top && !find(active_top)) active_top = nullptr;
-  return active_top;
-}
-void set_active_window(HWND hwnd) { active_top = hwnd; }
-
-namespace {
-
-// A mapped window's rectangle goes to the display in one configure request of
-// our own. GTK sends a move at once but a resize only from its next frame's
-// layout, and forcing that layout from here is not safe: it freezes the frame
-// clock until the display answers, and outside the clock's own cycle that can
-// be while GDK holds back events (from the clock's flush step to its paint
-// step), so the answer is never read and the window stops for good. GTK takes
-// the answer to our request as a change made by someone else and lays the
-// window out at that size.
-gboolean send_top_geometry(gpointer data) {
-  Window* w = find(static_cast<HWND>(data));
-  if (!w || !w->geometry_queued) return G_SOURCE_REMOVE;
-  w->geometry_queued = false;
-  GdkWindow* own = gtk_widget_get_mapped(w->widget) ? gtk_widget_get_window(w->widget) : nullptr;
-  if (!own) return G_SOURCE_REMOVE;
-  int width = std::max<LONG>(1, w->rect.right - w->rect.left);
-  int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-  if (width != gdk_window_get_width(own) || height != gdk_window_get_height(own)) {
-    // A window manager holds a fixed-size window to its size hints: they
-    // must allow the new size before the request reaches it.
-    GdkGeometry hints{};
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    hints.win_gravity = gtk_window_get_gravity(GTK_WINDOW(w->widget));
-    gdk_window_set_geometry_hints(
-        own, &hints,
-        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_WIN_GRAVITY));
-  }
-  gdk_window_move_resize(own, w->rect.left, w->rect.top, width, height);
-  gdk_display_flush(gdk_window_get_display(own));
-  return G_SOURCE_REMOVE;
-}
-
-}  // namespace
-
-void apply_top_geometry(Window* w) {
-  int width = std::max<LONG>(0, w->rect.right - w->rect.left);
-  int height = std::max<LONG>(0, w->rect.bottom - w->rect.top);
-  int client_h = std::max(0, height - w->caption_h);
-  gtk_widget_set_size_request(w->client, width, client_h);
-  gtk_layout_set_size(GTK_LAYOUT(w->client), width, client_h);
-  // The size GTK asks for itself at its next layout stays the same as ours.
-  gtk_window_resize(GTK_WINDOW(w->widget), std::max(1, width), std::max(1, height));
-  if (!gtk_widget_get_mapped(w->widget)) {
-    gtk_window_move(GTK_WINDOW(w->widget), w->rect.left, w->rect.top);
-    return;
-  }
-  // Sent from the next round of the loop, so that a size and then a position
-  // set in one go (a fit, then centring) reach the display together.
-  if (!w->geometry_queued) {
-    w->geometry_queued = true;
-    g_idle_add_full(G_PRIORITY_HIGH, send_top_geometry, w->hwnd, nullptr);
-  }
-}
-
-namespace {
 
 // The platform always gives a program somewhere to show its windows; here a
 // program that wants one and has no display says so and ends.
@@ -384,18 +160,19 @@ HWND create_top(const std::string& class_name, const std::string& text, DWORD st
   w->parent = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   w->instance = instance;
   w->proc = proc;
-  w->is_dialog = is_dialog;
+  if (is_dialog) w->dialog = std::make_unique<DialogState>();
   w->rect = rect;
 
+  Realisation& g = *w->gtk;
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  w->widget = win;
+  g.widget = win;
   tag_widget(win, hwnd);
   gtk_window_set_decorated(GTK_WINDOW(win), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(win), FALSE);
   gtk_window_set_title(GTK_WINDOW(win), to_utf8(text).c_str());
   gtk_style_context_add_class(gtk_widget_get_style_context(win), "lumatap-window");
   if (is_dialog) gtk_style_context_add_class(gtk_widget_get_style_context(win), "lumatap-dialog");
-  if (Window* o = find(w->parent)) gtk_window_set_transient_for(GTK_WINDOW(win), GTK_WINDOW(o->widget));
+  if (Window* o = find(w->parent)) gtk_window_set_transient_for(GTK_WINDOW(win), GTK_WINDOW(o->gtk->widget));
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(win), !(ex_style & WS_EX_APPWINDOW) && w->parent);
   if (is_dialog) gtk_window_set_type_hint(GTK_WINDOW(win), GDK_WINDOW_TYPE_HINT_DIALOG);
 
@@ -404,24 +181,24 @@ HWND create_top(const std::string& class_name, const std::string& text, DWORD st
   GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(overlay), vbox);
   if ((style & WS_CAPTION) == WS_CAPTION) build_caption(w, vbox);
-  w->client = gtk_layout_new(nullptr, nullptr);
-  tag_widget(w->client, hwnd);
-  gtk_style_context_add_class(gtk_widget_get_style_context(w->client), "lumatap-client");
-  gtk_box_pack_start(GTK_BOX(vbox), w->client, TRUE, TRUE, 0);
-  w->blocker = gtk_event_box_new();
-  gtk_event_box_set_visible_window(GTK_EVENT_BOX(w->blocker), FALSE);
-  gtk_event_box_set_above_child(GTK_EVENT_BOX(w->blocker), TRUE);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), w->blocker);
+  g.client = gtk_layout_new(nullptr, nullptr);
+  tag_widget(g.client, hwnd);
+  gtk_style_context_add_class(gtk_widget_get_style_context(g.client), "lumatap-client");
+  gtk_box_pack_start(GTK_BOX(vbox), g.client, TRUE, TRUE, 0);
+  g.blocker = gtk_event_box_new();
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(g.blocker), FALSE);
+  gtk_event_box_set_above_child(GTK_EVENT_BOX(g.blocker), TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), g.blocker);
   gtk_widget_show_all(overlay);
-  gtk_widget_set_visible(w->blocker, (style & WS_DISABLED) != 0);
+  gtk_widget_set_visible(g.blocker, (style & WS_DISABLED) != 0);
 
   g_signal_connect(win, "key-press-event", G_CALLBACK(on_key), hwnd);
   g_signal_connect(win, "key-release-event", G_CALLBACK(on_key), hwnd);
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), hwnd);
   g_signal_connect(win, "focus-in-event", G_CALLBACK(on_focus_in), hwnd);
   g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), hwnd);
-  g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), hwnd);
-  g_signal_connect(w->client, "draw", G_CALLBACK(on_client_draw), hwnd);
+  follow_wm_moves(w);
+  g_signal_connect(g.client, "draw", G_CALLBACK(on_client_draw), hwnd);
   apply_top_geometry(w);
 
   CREATESTRUCTA cs{param,
@@ -447,7 +224,7 @@ HWND create_top(const std::string& class_name, const std::string& text, DWORD st
 
 HWND create_child(HWND parent_hwnd, const ChildWindowDesc& desc) {
   Window* parent = find(parent_hwnd);
-  if (!parent || !parent->client) {
+  if (!parent || !parent->gtk->client) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -474,11 +251,10 @@ HWND create_child(HWND parent_hwnd, const ChildWindowDesc& desc) {
     info.rect = desc.rect;
     info.style = w->style;
     info.ex_style = desc.ex_style;
-    info.text = desc.text;
+    info.text = control_text(desc);
     info.instance = desc.instance;
     info.creation_data = desc.creation_data;
     info.init = desc.init;
-    if (desc.title_ordinal >= 0) info.text = "#" + std::to_string(desc.title_ordinal);
     ControlParts parts = entry->factory(hwnd, info);
     w = find(hwnd);
     if (!w) return nullptr;
@@ -489,23 +265,23 @@ HWND create_child(HWND parent_hwnd, const ChildWindowDesc& desc) {
     }
     widget = parts.widget;
     w->proc = parts.proc ? parts.proc : DefWindowProcA;
-    w->focus_widget = parts.focus ? parts.focus : parts.widget;
+    w->gtk->focus_widget = parts.focus ? parts.focus : parts.widget;
   } else {
     widget = gtk_layout_new(nullptr, nullptr);
     gtk_widget_set_can_focus(widget, TRUE);
-    w->client = widget;
-    w->focus_widget = widget;
+    w->gtk->client = widget;
+    w->gtk->focus_widget = widget;
     w->proc = entry->proc;
     g_signal_connect(widget, "draw", G_CALLBACK(on_client_draw), hwnd);
   }
-  w->widget = widget;
+  w->gtk->widget = widget;
   tag_widget(widget, hwnd);
-  tag_widget(w->focus_widget, hwnd);
+  tag_widget(w->gtk->focus_widget, hwnd);
   int width = std::max<LONG>(0, desc.rect.right - desc.rect.left);
   int height = std::max<LONG>(0, desc.rect.bottom - desc.rect.top);
   gtk_widget_set_size_request(widget, width, height);
   if (GTK_IS_LAYOUT(widget)) gtk_layout_set_size(GTK_LAYOUT(widget), width, height);
-  gtk_layout_put(GTK_LAYOUT(parent->client), widget, desc.rect.left, desc.rect.top);
+  gtk_layout_put(GTK_LAYOUT(parent->gtk->client), widget, desc.rect.left, desc.rect.top);
   gtk_widget_show_all(widget);
   if (!(desc.style & WS_VISIBLE)) gtk_widget_hide(widget);
   if (desc.style & WS_DISABLED) gtk_widget_set_sensitive(widget, FALSE);
@@ -533,85 +309,6 @@ HWND create_child(HWND parent_hwnd, const ChildWindowDesc& desc) {
 }  // namespace lumatap::win32::detail
 
 using namespace lumatap::win32::detail;
-
-// --- classes ------------------------------------------------------------------
-
-namespace {
-
-struct RegisteredClasses {
-  std::mutex mutex;
-  std::vector<ClassEntry> classes;
-};
-RegisteredClasses& registered() {
-  static auto* r = new RegisteredClasses;
-  return *r;
-}
-
-ATOM next_atom = 0xC000;
-
-}  // namespace
-
-namespace lumatap::win32 {
-
-void register_control_class(const std::string& name, ControlFactory factory) {
-  auto& r = registered();
-  std::lock_guard lock(r.mutex);
-  for (auto& c : r.classes) {
-    if (strcasecmp(c.name.c_str(), name.c_str()) == 0) {
-      c.factory = std::move(factory);
-      c.proc = nullptr;
-      return;
-    }
-  }
-  r.classes.push_back(ClassEntry{name, std::move(factory), nullptr, nullptr, nullptr});
-}
-
-void unregister_control_class(const std::string& name) {
-  auto& r = registered();
-  std::lock_guard lock(r.mutex);
-  std::erase_if(r.classes,
-                [&](const ClassEntry& c) { return strcasecmp(c.name.c_str(), name.c_str()) == 0; });
-}
-
-}  // namespace lumatap::win32
-
-namespace lumatap::win32::detail {
-
-const ClassEntry* find_class(const std::string& name) {
-  register_builtin_classes();
-  auto& r = registered();
-  std::lock_guard lock(r.mutex);
-  for (auto& c : r.classes)
-    if (strcasecmp(c.name.c_str(), name.c_str()) == 0) return &c;
-  return nullptr;
-}
-
-}  // namespace lumatap::win32::detail
-
-ATOM RegisterClassA(const WNDCLASSA* wc) {
-  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (find_class(wc->lpszClassName)) {
-    SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
-    return 0;
-  }
-  auto& r = registered();
-  std::lock_guard lock(r.mutex);
-  r.classes.push_back(ClassEntry{wc->lpszClassName, nullptr, wc->lpfnWndProc, wc->hbrBackground, wc->hIcon});
-  return next_atom++;
-}
-
-BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE) {
-  if (!class_name || IS_INTRESOURCE(class_name)) return FALSE;
-  auto& r = registered();
-  std::lock_guard lock(r.mutex);
-  auto before = r.classes.size();
-  std::erase_if(r.classes,
-                [&](const ClassEntry& c) { return c.proc && strcasecmp(c.name.c_str(), class_name) == 0; });
-  return r.classes.size() != before;
-}
 
 HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu_or_id, HINSTANCE instance, LPVOID param) {
@@ -680,7 +377,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (Window* p = find(w->parent)) std::erase(p->children, hwnd);
   }
   if (w->system_menu) destroy_menu_handle(w->system_menu);
-  GtkWidget* widget = w->widget;
+  GtkWidget* widget = w->gtk->widget;
   remove_window(hwnd);
   if (widget) gtk_widget_destroy(widget);
   return TRUE;
@@ -688,174 +385,13 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return find(hwnd) != nullptr; }
 
-BOOL IsChild(HWND parent, HWND hwnd) {
-  Window* w = find(hwnd);
-  while (w && !is_top(w)) {
-    if (w->parent == parent) return TRUE;
-    w = find(w->parent);
-  }
-  return FALSE;
-}
-
-HWND GetParent(HWND hwnd) {
-  Window* w = find(hwnd);
-  if (!w) return nullptr;
-  if (!is_top(w)) return w->parent;
-  return (w->style & WS_POPUP) ? w->parent : nullptr;
-}
-
-HWND GetAncestor(HWND hwnd, UINT flags) {
-  Window* w = find(hwnd);
-  if (!w) return nullptr;
-  if (flags == GA_PARENT) return is_top(w) ? nullptr : w->parent;
-  Window* top = top_of(hwnd);
-  if (!top) return nullptr;
-  if (flags == GA_ROOTOWNER) {
-    while (find(top->parent)) top = find(top->parent);
-  }
-  return top->hwnd;
-}
-
-HWND GetWindow(HWND hwnd, UINT cmd) {
-  Window* w = find(hwnd);
-  if (!w) return nullptr;
-  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
-  if (cmd == GW_OWNER) return is_top(w) ? w->parent : nullptr;
-  if ((cmd == GW_HWNDNEXT || cmd == GW_HWNDPREV) && !is_top(w)) {
-    Window* p = find(w->parent);
-    if (!p) return nullptr;
-    auto it = std::find(p->children.begin(), p->children.end(), hwnd);
-    if (it == p->children.end()) return nullptr;
-    if (cmd == GW_HWNDNEXT) return (it + 1 == p->children.end()) ? nullptr : *(it + 1);
-    return it == p->children.begin() ? nullptr : *(it - 1);
-  }
-  return nullptr;
-}
-
-int GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
-  Window* w = find(hwnd);
-  if (!w || !buffer || size <= 0) return 0;
-  int n = std::min<int>(size - 1, static_cast<int>(w->class_name.size()));
-  std::memcpy(buffer, w->class_name.data(), n);
-  buffer[n] = 0;
-  return n;
-}
-
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
-  Window* w = find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  switch (index) {
-    case GWLP_WNDPROC:
-      return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT:
-      return reinterpret_cast<LONG_PTR>(w->parent);
-    case GWLP_ID:
-      return static_cast<LONG_PTR>(w->id);
-    case GWL_STYLE:
-      return static_cast<LONG_PTR>(w->style);
-    case GWL_EXSTYLE:
-      return static_cast<LONG_PTR>(w->ex_style);
-    case GWLP_USERDATA:
-      return w->user_data;
-    case DWLP_MSGRESULT:
-    case DWLP_DLGPROC:
-    case DWLP_USER:
-      if (w->is_dialog) return w->dialog_longs[index / 8];
-      break;
-  }
-  SetLastError(1413);  // ERROR_INVALID_INDEX
-  return 0;
-}
-
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-  Window* w = find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  LONG_PTR old = GetWindowLongPtrA(hwnd, index);
-  switch (index) {
-    case GWLP_WNDPROC:
-      if (value) w->proc = reinterpret_cast<WNDPROC>(value);
-      return old;
-    case GWLP_HINSTANCE:
-      w->instance = reinterpret_cast<HINSTANCE>(value);
-      return old;
-    case GWLP_ID:
-      w->id = static_cast<UINT_PTR>(value);
-      return old;
-    case GWL_STYLE:
-      w->style = (static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED | WS_CHILD)) |
-                 (w->style & (WS_VISIBLE | WS_DISABLED | WS_CHILD));
-      return old;
-    case GWL_EXSTYLE:
-      w->ex_style = static_cast<DWORD>(value);
-      return old;
-    case GWLP_USERDATA:
-      w->user_data = value;
-      return old;
-    case DWLP_MSGRESULT:
-    case DWLP_DLGPROC:
-    case DWLP_USER:
-      if (w->is_dialog) {
-        w->dialog_longs[index / 8] = value;
-        return old;
-      }
-      break;
-  }
-  SetLastError(1413);
-  return 0;
-}
-
-LONG GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrA(hwnd, index)); }
-
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return proc ? proc(hwnd, msg, wparam, lparam) : 0;
-}
-
-namespace {
-
-void set_caption_icon(Window* w) {
-  if (!w->widget || !is_top(w)) return;
-  GList* list = nullptr;
-  for (HICON icon : {w->icon_small, w->icon_big}) {
-    if (!icon) continue;
-    for (int size : {16, 32, 48}) {
-      if (icon == w->icon_small && size != 16) continue;
-      if (GdkPixbuf* p = pixbuf_for_icon(icon, size)) list = g_list_append(list, p);
-    }
-  }
-  gtk_window_set_icon_list(GTK_WINDOW(w->widget), list);
-  g_list_free_full(list, g_object_unref);
-  if (w->icon_image) {
-    HICON small = w->icon_small ? w->icon_small : w->icon_big;
-    if (GdkPixbuf* p = small ? pixbuf_for_icon(small, 16) : nullptr) {
-      gtk_image_set_from_pixbuf(GTK_IMAGE(w->icon_image), p);
-      g_object_unref(p);
-    } else {
-      gtk_image_set_from_icon_name(GTK_IMAGE(w->icon_image), "application-x-executable", GTK_ICON_SIZE_MENU);
-    }
-  }
-}
-
-}  // namespace
-
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   Window* w = find(hwnd);
   if (!w) return 0;
   switch (msg) {
     case WM_SETTEXT: {
       w->text = lparam ? reinterpret_cast<LPCSTR>(lparam) : "";
-      if (is_top(w)) {
-        std::string utf8 = to_utf8(w->text);
-        gtk_window_set_title(GTK_WINDOW(w->widget), utf8.c_str());
-        if (w->title_label) gtk_label_set_text(GTK_LABEL(w->title_label), utf8.c_str());
-      }
+      if (is_top(w)) show_title(w);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -882,14 +418,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
           ShowWindow(hwnd, SW_RESTORE);
           break;
         case SC_MOVE:
-          if (is_top(w) && w->widget) {
+          if (is_top(w) && w->gtk->widget) {
             GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
             GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
             if (pointer) {
               int x = 0, y = 0;
               gdk_device_get_position(pointer, nullptr, &x, &y);
-              w->accept_wm_moves = true;
-              gtk_window_begin_move_drag(GTK_WINDOW(w->widget), 1, x, y, GDK_CURRENT_TIME);
+              begin_move_drag(w, 1, x, y, GDK_CURRENT_TIME);
             }
           }
           break;
@@ -904,7 +439,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (!is_top(w)) return 0;
       HICON old = wparam == ICON_BIG ? w->icon_big : w->icon_small;
       (wparam == ICON_BIG ? w->icon_big : w->icon_small) = reinterpret_cast<HICON>(lparam);
-      set_caption_icon(w);
+      show_icons(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

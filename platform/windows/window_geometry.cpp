@@ -1,14 +1,14 @@
 // Window and client rectangles, positioning, monitors, work areas and system
 // metrics.
 #include "base/errors.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 using namespace lumatap::win32::detail;
 
 namespace {
 
 POINT client_origin(Window* w) {
-  if (is_top(w)) return POINT{w->rect.left, w->rect.top + w->caption_h};
+  if (is_top(w)) return POINT{w->rect.left, w->rect.top + caption_height_of(w)};
   Window* p = find(w->parent);
   POINT o = p ? client_origin(p) : POINT{0, 0};
   return POINT{o.x + w->rect.left, o.y + w->rect.top};
@@ -83,14 +83,14 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   bool moved = r.left != w->rect.left || r.top != w->rect.top;
   w->rect = r;
   if (is_top(w)) {
-    w->accept_wm_moves = false;
+    w->gtk->accept_wm_moves = false;
     apply_top_geometry(w);
   } else {
     Window* p = find(w->parent);
-    if (p && p->client) gtk_layout_move(GTK_LAYOUT(p->client), w->widget, r.left, r.top);
+    if (p && p->gtk->client) gtk_layout_move(GTK_LAYOUT(p->gtk->client), w->gtk->widget, r.left, r.top);
     int width = r.right - r.left, height = r.bottom - r.top;
-    gtk_widget_set_size_request(w->widget, width, height);
-    if (GTK_IS_LAYOUT(w->widget)) gtk_layout_set_size(GTK_LAYOUT(w->widget), width, height);
+    gtk_widget_set_size_request(w->gtk->widget, width, height);
+    if (GTK_IS_LAYOUT(w->gtk->widget)) gtk_layout_set_size(GTK_LAYOUT(w->gtk->widget), width, height);
   }
   if (moved) {
     POINT o = client_origin(w);
@@ -114,7 +114,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     return FALSE;
   }
   LONG width = w->rect.right - w->rect.left;
-  LONG height = w->rect.bottom - w->rect.top - (is_top(w) ? w->caption_h : 0);
+  LONG height = w->rect.bottom - w->rect.top - (is_top(w) ? caption_height_of(w) : 0);
   *rect = RECT{0, 0, std::max<LONG>(0, width), std::max<LONG>(0, height)};
   return TRUE;
 }

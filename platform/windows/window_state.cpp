@@ -1,6 +1,7 @@
-// Window text, visibility, minimising, enabling and the keyboard focus.
+// Window text, visibility, minimising, enabling, the active window and the
+// keyboard focus.
 #include "base/errors.h"
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 using namespace lumatap::win32::detail;
 
@@ -19,14 +20,26 @@ void show_top(Window* w, bool activate) {
   if (!was) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!(w = find(hwnd))) return;
   apply_top_geometry(w);
-  gtk_widget_show(w->widget);
+  gtk_widget_show(w->gtk->widget);
   if (activate) {
-    gtk_window_present(GTK_WINDOW(w->widget));
+    gtk_window_present(GTK_WINDOW(w->gtk->widget));
     set_active_window(hwnd);
   }
 }
 
+thread_local HWND active_top = nullptr;
+
 }  // namespace
+
+namespace lumatap::win32::detail {
+
+HWND active_window() {
+  if (active_top && !find(active_top)) active_top = nullptr;
+  return active_top;
+}
+void set_active_window(HWND hwnd) { active_top = hwnd; }
+
+}  // namespace lumatap::win32::detail
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
   if (!find(hwnd)) {
@@ -52,10 +65,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!is_top(w)) {
     if (cmd == SW_HIDE) {
       w->style &= ~WS_VISIBLE;
-      gtk_widget_hide(w->widget);
+      gtk_widget_hide(w->gtk->widget);
     } else {
       w->style |= WS_VISIBLE;
-      gtk_widget_show(w->widget);
+      gtk_widget_show(w->gtk->widget);
     }
     return was_visible;
   }
@@ -64,7 +77,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       if (was_visible) {
         w->style &= ~WS_VISIBLE;
         SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        if ((w = find(hwnd))) gtk_widget_hide(w->widget);
+        if ((w = find(hwnd))) gtk_widget_hide(w->gtk->widget);
       }
       break;
     case SW_MINIMIZE:
@@ -74,7 +87,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       if ((w = find(hwnd)) && !w->iconic) {
         w->iconic = true;
         w->style |= WS_MINIMIZE;
-        gtk_window_iconify(GTK_WINDOW(w->widget));
+        gtk_window_iconify(GTK_WINDOW(w->gtk->widget));
         send_size(hwnd, SIZE_MINIMIZED);
         InvalidateRect(hwnd, nullptr, TRUE);
       }
@@ -86,7 +99,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       if ((w = find(hwnd)) && w->iconic) {
         w->iconic = false;
         w->style &= ~WS_MINIMIZE;
-        gtk_window_deiconify(GTK_WINDOW(w->widget));
+        gtk_window_deiconify(GTK_WINDOW(w->gtk->widget));
         send_size(hwnd, SIZE_RESTORED);
         InvalidateRect(hwnd, nullptr, TRUE);
       }
@@ -125,13 +138,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   else
     w->style |= WS_DISABLED;
   if (is_top(w)) {
-    gtk_widget_set_visible(w->blocker, !enable);
+    gtk_widget_set_visible(w->gtk->blocker, !enable);
     // The overlay hides the blocker's own GdkWindow only at its next allocation; until then
     // that window would still take the clicks meant for the controls below.
-    GdkWindow* own = gtk_widget_get_parent_window(w->blocker);
-    if (enable && own && own != gtk_widget_get_window(w->widget)) gdk_window_hide(own);
+    GdkWindow* own = gtk_widget_get_parent_window(w->gtk->blocker);
+    if (enable && own && own != gtk_widget_get_window(w->gtk->widget)) gdk_window_hide(own);
   } else
-    gtk_widget_set_sensitive(w->widget, enable);
+    gtk_widget_set_sensitive(w->gtk->widget, enable);
   SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return was_disabled;
 }
@@ -146,7 +159,7 @@ HWND GetActiveWindow() { return active_window(); }
 BOOL SetForegroundWindow(HWND hwnd) {
   Window* top = top_of(hwnd);
   if (!top) return FALSE;
-  gtk_window_present(GTK_WINDOW(top->widget));
+  gtk_window_present(GTK_WINDOW(top->gtk->widget));
   set_active_window(top->hwnd);
   return TRUE;
 }
@@ -154,14 +167,14 @@ BOOL SetForegroundWindow(HWND hwnd) {
 HWND GetFocus() {
   Window* top = find(active_window());
   if (!top) return nullptr;
-  HWND focus = hwnd_of_widget(gtk_window_get_focus(GTK_WINDOW(top->widget)));
+  HWND focus = hwnd_of_widget(gtk_window_get_focus(GTK_WINDOW(top->gtk->widget)));
   return focus && IsChild(top->hwnd, focus) ? focus : top->hwnd;
 }
 
 HWND SetFocus(HWND hwnd) {
   HWND old = GetFocus();
   if (!hwnd) {
-    if (Window* top = find(active_window())) gtk_window_set_focus(GTK_WINDOW(top->widget), nullptr);
+    if (Window* top = find(active_window())) gtk_window_set_focus(GTK_WINDOW(top->gtk->widget), nullptr);
     if (old) SendMessageA(old, WM_KILLFOCUS, 0, 0);
     return old;
   }
@@ -173,10 +186,10 @@ HWND SetFocus(HWND hwnd) {
   Window* top = top_of(hwnd);
   if (!top) return nullptr;
   if (w == top) {
-    gtk_window_set_focus(GTK_WINDOW(top->widget), nullptr);
+    gtk_window_set_focus(GTK_WINDOW(top->gtk->widget), nullptr);
     top->last_focus = nullptr;
   } else {
-    GtkWidget* fw = w->focus_widget ? w->focus_widget : w->widget;
+    GtkWidget* fw = w->gtk->focus_widget ? w->gtk->focus_widget : w->gtk->widget;
     if (gtk_widget_get_can_focus(fw))
       gtk_widget_grab_focus(fw);
     else
@@ -185,7 +198,7 @@ HWND SetFocus(HWND hwnd) {
   }
   if (active_window() != top->hwnd) {
     set_active_window(top->hwnd);
-    if (top->style & WS_VISIBLE) gtk_window_present(GTK_WINDOW(top->widget));
+    if (top->style & WS_VISIBLE) gtk_window_present(GTK_WINDOW(top->gtk->widget));
   }
   if (old && old != hwnd) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (old != hwnd && IsWindow(hwnd)) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
@@ -195,7 +208,7 @@ HWND SetFocus(HWND hwnd) {
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
-  gtk_widget_queue_draw(w->client ? w->client : w->widget);
+  gtk_widget_queue_draw(w->gtk->client ? w->gtk->client : w->gtk->widget);
   return TRUE;
 }
 
@@ -203,6 +216,6 @@ BOOL UpdateWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
   // Painting happens in GTK's frame cycle, which the message loop serves.
-  gtk_widget_queue_draw(w->client ? w->client : w->widget);
+  gtk_widget_queue_draw(w->gtk->client ? w->gtk->client : w->gtk->widget);
   return TRUE;
 }

@@ -1,7 +1,7 @@
 // GTK start-up and the classic look of the layer's windows: 3-D face grey,
 // a dark blue caption with white text, bevelled buttons and sunken lists, in
 // an 8-point sans-serif face close to the platform's dialog font.
-#include "windows/detail/window_internal.h"
+#include "windows/detail/window_realisation.h"
 
 namespace lumatap::win32::detail {
 
