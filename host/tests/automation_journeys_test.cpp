@@ -60,6 +60,7 @@ class AutomationJourney : public ProgramTest {
   void TearDown() override {
     clients_.clear();
     for (int pid : Servers()) t::kill_process(pid);
+    ProgramTest::TearDown();
   }
 
   // automate create Brisklet.Application [args], reading a pipe whose
@@ -111,10 +112,7 @@ class AutomationJourney : public ProgramTest {
                          [&] { return StateOf(pid) == wanted; });
   }
 
-  void Screenshot(const std::string& name) const {
-    fs::path shot = fs::path(t::artifacts_dir()) / ("automation-" + name + ".png");
-    display().screenshot(shot.string());
-  }
+  void Screenshot(const std::string& name) const { ProgramTest::Screenshot("automation-" + name + ".png"); }
 
   // A client holds the object of a server it started; the server's window shows.
   struct Held {
@@ -363,7 +361,7 @@ TEST_F(AutomationJourney, ARuntimeFailureWritesNoClassEntries) {
     box = t::brisklet_box(brisklet.pid());
     return !box.empty();
   })) << Logs();
-  EXPECT_EQ(t::read_file(log_),
+  EXPECT_EQ(t::read_file(messagebox_log()),
             "brisklet|OLE initialization failed.  Make sure that the OLE libraries are the correct "
             "version.|0x30\n");
   EXPECT_TRUE(t::answer_window(box, "", "Return")) << Logs();

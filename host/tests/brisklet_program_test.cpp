@@ -25,10 +25,9 @@ TEST_F(BriskletProgram, StartFitsTheWindowToTheLowerPage) {
   EXPECT_EQ(g.width, 486);
   EXPECT_EQ(g.x, (kScreenWidth - g.width) / 2);
   EXPECT_EQ(g.y, (kScreenHeight - g.height) / 2);
-  fs::path shot = fs::path(t::artifacts_dir()) / "brisklet-start.png";
-  EXPECT_TRUE(display().screenshot(shot.string()));
+  Screenshot("brisklet-start.png");
   EXPECT_TRUE(brisklet.running());
-  EXPECT_FALSE(fs::exists(log_)) << "no message at a sound start";
+  EXPECT_FALSE(fs::exists(messagebox_log())) << "no message at a sound start";
 }
 
 TEST_F(BriskletProgram, StartUpFailuresShowTheirMessage) {
@@ -46,14 +45,14 @@ TEST_F(BriskletProgram, StartUpFailuresShowTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
     std::error_code ec;
-    fs::remove(log_, ec);
+    fs::remove(messagebox_log(), ec);
     Process brisklet = StartBrisklet({}, {c.env});
     std::string box;
     ASSERT_TRUE(t::wait_until("the message box on the screen", [&] {
       box = t::brisklet_box(brisklet.pid());
       return !box.empty();
     })) << Logs();
-    EXPECT_EQ(t::read_file(log_), std::string(c.line) + "\n");
+    EXPECT_EQ(t::read_file(messagebox_log()), std::string(c.line) + "\n");
     // The box stands alone: the main window is never shown.
     EXPECT_EQ(t::brisklet_window(brisklet.pid()), "") << "the main window showed";
     // OK (Enter) ends the box, and with it the program.

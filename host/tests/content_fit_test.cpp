@@ -4,8 +4,8 @@
 
 #include "ContentFit.h"
 #include "fake_documents.h"
-#include "host_display.h"
 #include "windows/window.h"
+#include "xvfb_display.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ using brisklet::ContentFitState;
 using fake::Element;
 using fake::ResizePage;
 
-using host_test::kScreenHeight;
-using host_test::kScreenWidth;
+using lumatap::test::kScreenHeight;
+using lumatap::test::kScreenWidth;
 // Template 102 in pixels: 324 x 308 dialog units.
 constexpr int kClientWidth = 486;
 constexpr int kClientHeight = 500;
@@ -26,7 +26,7 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 class FitTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host_test::display();
+    lumatap::test::program_display();
     WNDCLASSA wc{};
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "BriskletFitTest";

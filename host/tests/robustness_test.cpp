@@ -140,7 +140,7 @@ class TakenRuntimeFolder : public lumatap::e2e::Journey {
     // The journey's key service again, now under these variables.
     keyd_ = t::start({(install_.support_folder() / "lumatap-keyd").string()}, {.log = dir_ / "keyd.log"});
     // One service per display: its socket is named by the display (":3" is "x3").
-    const fs::path socket = own_ / ("buttons-keyd-x" + display_->name().substr(1) + ".socket");
+    const fs::path socket = own_ / ("buttons-keyd-x" + t::program_display().name().substr(1) + ".socket");
     ASSERT_TRUE(t::wait_until("the key service's socket in the home", [&] { return fs::exists(socket); }))
         << read_file(dir_ / "keyd.log");
   }

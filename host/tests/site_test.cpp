@@ -11,8 +11,8 @@
 #include "BrowserOccManager.h"
 #include "VeskCfgApp.h"
 #include "bridge/ExternalUI.h"
-#include "host_display.h"
 #include "windows/window.h"
+#include "xvfb_display.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ TEST(BrowserOccManager, MakesCustomisedSites) {
 class AcceleratorTest : public SiteTest {
  protected:
   static void SetUpTestSuite() {
-    host_test::display();
+    lumatap::test::program_display();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "BriskletKeyTest";

@@ -34,12 +34,11 @@ void Journey::SetUp() {
   // Sockets of the key service and of the bridge stay with this journey.
   Env("XDG_RUNTIME_DIR", runtime_.string());
   Env("LUMATAP_SHELL_LOG", shell_log_.string());
-  Env("LUMATAP_MESSAGEBOX_LOG", (dir_ / "messageboxes.log").string());
+  Env("LUMATAP_MESSAGEBOX_LOG", messagebox_log().string());
   if (!std::getenv("LANG")) Env("LANG", "C.UTF-8");
   MakeDesktop();
-  ASSERT_TRUE(install_.setup());
-
-  display_ = std::make_unique<t::XvfbDisplay>();
+  BriskletTest::SetUp();
+  if (HasFatalFailure()) return;
 
   // The key service as tools/run starts it, but as our child, so it ends with us.
   std::vector<std::string> keyd_env;
@@ -47,7 +46,7 @@ void Journey::SetUp() {
   keyd_ = t::start({(install_.support_folder() / "lumatap-keyd").string()},
                    {.env = keyd_env, .log = dir_ / "keyd.log"});
   // One service per display: its socket is named by the display (":3" is "x3").
-  fs::path socket = runtime_ / ("lumatap/buttons-keyd-x" + display_->name().substr(1) + ".socket");
+  fs::path socket = runtime_ / ("lumatap/buttons-keyd-x" + t::program_display().name().substr(1) + ".socket");
   ASSERT_TRUE(t::wait_until("the key service's socket", [&] { return fs::exists(socket); }))
       << read_file(dir_ / "keyd.log");
   // The socket comes before the keys are caught; a key pressed in between is not caught.
@@ -90,16 +89,10 @@ void Journey::TearDown() {
   driver_.reset();
   keyd_.terminate();
   EXPECT_TRUE(keyd_.ends(10s));
-  display_.reset();
-  if (HasFailure()) {
-    install_.keep();
-    std::printf("journey files kept in %s\n", dir_.c_str());
-  }
+  BriskletTest::TearDown();
 }
 
 void Journey::Env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-
-std::string Journey::Reg(const std::vector<std::string>& arguments) { return install_.reg(arguments).out; }
 
 void Journey::Start() {
   driver_ = std::make_unique<WebDriver>((dir_ / "driver.log").string());
@@ -248,16 +241,6 @@ int Journey::DimmedPanelButtons() {
                          "if (p.document.getElementById(b).style.opacity !== '') n++; return String(n); })"
                          "(top.buttonPanel)")
                        .c_str());
-}
-
-void Journey::Screenshot(const std::string& name) {
-  fs::path shot = fs::path(lumatap::test::artifacts_dir()) / ("e2e-" + name + ".png");
-  EXPECT_TRUE(display_->screenshot(shot.string())) << shot;
-}
-
-std::string Journey::Logs() const {
-  return "\n--- driver.log\n" + read_file(dir_ / "driver.log") + "\n--- keyd.log\n" +
-         read_file(dir_ / "keyd.log") + "\n--- shell.log\n" + read_file(shell_log_);
 }
 
 }  // namespace lumatap::e2e

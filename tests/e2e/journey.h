@@ -11,12 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "brisklet_test.h"
 #include "private_desktop.h"
-#include "installation.h"
 #include "process.h"
 #include "temp_dir.h"
 #include "webdriver.h"
-#include "xvfb_display.h"
 
 namespace lumatap::e2e {
 
@@ -41,7 +40,7 @@ inline std::string Rows(const std::string& tree) {
 
 using lumatap::test::read_file;
 
-class Journey : public ::testing::Test {
+class Journey : public lumatap::test::BriskletTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -56,8 +55,6 @@ class Journey : public ::testing::Test {
 
   // Sets the environment the programs will see (before Start).
   void Env(const char* name, const std::string& value);
-  // The registry tool on the installation; its output.
-  std::string Reg(const std::vector<std::string>& arguments);
   // A value of a button's user setting (HKCU), "" when there is none.
   std::string UserValue(int button, const char* name) { return install_.user_value(button, name); }
   void SetMachineType(const std::string& type) { install_.set_machine_type(type); }
@@ -103,16 +100,13 @@ class Journey : public ::testing::Test {
   // How many buttons of the panel are dimmed.
   int DimmedPanelButtons();
 
-  void Screenshot(const std::string& name);
+  void Screenshot(const std::string& name) const { BriskletTest::Screenshot("e2e-" + name + ".png"); }
   std::string ShellLog() const { return read_file(shell_log_); }
-  std::string Logs() const;
 
-  std::unique_ptr<lumatap::test::XvfbDisplay> display_;
   std::unique_ptr<WebDriver> driver_;
   // Real clicks at a point of the lower frame, `where` giving "x y innerHeight".
   void ClickAt(const std::string& where, int count);
 
-  lumatap::test::Installation install_;
   std::filesystem::path build_, dir_, prefix_, runtime_, shell_log_;
   // What the key service alone sees (an empty value: unset), set before SetUp.
   // No session bus by default: a desktop portal of the machine's own session

@@ -71,6 +71,11 @@ bool XvfbDisplay::screenshot(const std::string& png_path) const {
   }
 }
 
+XvfbDisplay& program_display() {
+  static XvfbDisplay display;
+  return display;
+}
+
 std::string artifacts_dir() {
   std::filesystem::path dir;
   if (const char* a = std::getenv("LUMATAP_ARTIFACTS"))

@@ -5,10 +5,13 @@
 
 namespace lumatap::test {
 
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+
 class XvfbDisplay {
  public:
   // Starts Xvfb on a free display number and points DISPLAY at it.
-  XvfbDisplay(int width = 1024, int height = 768);
+  XvfbDisplay(int width = kScreenWidth, int height = kScreenHeight);
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -23,6 +26,10 @@ class XvfbDisplay {
   std::string name_;
   std::string previous_display_;
 };
+
+// The one display of a test program, started at its first use: the window
+// layer in the test process keeps its connection for the life of the process.
+XvfbDisplay& program_display();
 
 // Folder for test artefacts (screenshots, contact sheets): $LUMATAP_ARTIFACTS,
 // else <build>/artifacts. Created on demand.

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "installation.h"
+#include "brisklet_test.h"
 #include "private_desktop.h"
 #include "process.h"
 #include "programs.h"
@@ -21,7 +21,6 @@
 #include "wait.h"
 #include "x_input.h"
 #include "x_windows.h"
-#include "xvfb_display.h"
 
 namespace {
 
@@ -29,20 +28,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 namespace t = lumatap::test;
 
-lumatap::test::XvfbDisplay& display() {
-  static lumatap::test::XvfbDisplay d(1024, 768);
-  return d;
-}
-
 struct Origin {
   int x = 0, y = 0, height = 0;
   bool operator==(const Origin&) const = default;
 };
 
-class TreeInBrisklet : public ::testing::Test {
+class TreeInBrisklet : public t::BriskletTest {
  protected:
   void SetUp() override {
-    display();
     // A desktop with one accessory and no browser, so the trees hold only what is made here.
     lumatap::test::PrivateDesktop desktop(dir_ / "desktop");
     desktop.add_application("notes.desktop", "Name=Notes\nExec=/bin/true\nCategories=Utility;\n");
@@ -51,7 +44,8 @@ class TreeInBrisklet : public ::testing::Test {
     // The programs' sockets and the web process's bus proxy live here; short,
     // as socket paths have a length limit.
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    ASSERT_TRUE(install_.setup());
+    BriskletTest::SetUp();
+    if (HasFatalFailure()) return;
     // Favourites of the user's and the shared folders; News is in the user's.
     fs::path c = prefix_ / "drive_c";
     fs::path mine = c / "users" / UserName() / "Favorites", shared = c / "users/Public/Favorites";
@@ -65,7 +59,7 @@ class TreeInBrisklet : public ::testing::Test {
       fs::create_directories(file.parent_path());
       std::ofstream(file, std::ios::binary) << "[InternetShortcut]\r\nURL=" << url << "\r\n";
     }
-    brisklet_ = t::start_program(install_, "brisklet.exe");
+    brisklet_ = StartBrisklet();
   }
 
   // The main window's corner once its size has settled after the page's fit.
@@ -98,9 +92,6 @@ class TreeInBrisklet : public ::testing::Test {
     }
     std::this_thread::sleep_for(800ms);
   }
-  void Shot(const std::string& name) {
-    EXPECT_TRUE(display().screenshot((fs::path(lumatap::test::artifacts_dir()) / name).string()));
-  }
   std::string Query(const std::string& key, const std::string& value) const {
     return install_.string_value(key, value);
   }
@@ -111,9 +102,6 @@ class TreeInBrisklet : public ::testing::Test {
     return name.substr(0, name.find('\n'));
   }
   std::string UserFolder(const std::string& rel) const { return "C:\\users\\" + UserName() + "\\" + rel; }
-  std::string Log() const { return t::logs(install_.dir()); }
-
-  t::Installation install_;
   const fs::path dir_ = install_.dir(), prefix_ = install_.prefix();
   t::TempDir runtime_{"rt"};
   t::Process brisklet_;
@@ -132,15 +120,15 @@ TEST_F(TreeInBrisklet, AFavouriteFromTheMergedTreeIsStored) {
   Click(kLaunchWebsite[0], kLaunchWebsite[1]);
   Click(kSecondChoice[0], kSecondChoice[1]);
   Click(kNext[0], kNext[1]);
-  Shot("shelltree-favorites.png");
+  Screenshot("shelltree-favorites.png");
   // Top level: the merged News folder, then the user's and the shared favourites in name order.
   // Rows are 18 px from the tree's top (y 248 in the window); the fifth is Wikipedia.
   Click(105, 248 + 4 * 18);
-  Shot("shelltree-favorites-selected.png");
+  Screenshot("shelltree-favorites-selected.png");
   // The name box has the favourite's name, OK is enabled: OK stores it.
   Click(242, 458);
-  Shot("shelltree-favorites-stored.png");
-  EXPECT_EQ(Query(std::string(kButtons) + "501", "Title"), "Wikipedia") << Log();
+  Screenshot("shelltree-favorites-stored.png");
+  EXPECT_EQ(Query(std::string(kButtons) + "501", "Title"), "Wikipedia") << Logs();
   EXPECT_EQ(Query(std::string(kButtons) + "501", "Path"), UserFolder("Favorites\\Wikipedia.url"));
 }
 
@@ -154,7 +142,7 @@ TEST_F(TreeInBrisklet, KeysOpenTheMergedFolderAndMoveTheSelection) {
   // walks into it.
   Click(105, 248);
   Key("Right Down Down");
-  Shot("shelltree-favorites-keys.png");
+  Screenshot("shelltree-favorites-keys.png");
   Click(242, 458);
   EXPECT_EQ(Query(std::string(kButtons) + "501", "Title"), "The Weather Channel");
   EXPECT_EQ(Query(std::string(kButtons) + "501", "Path"),
@@ -177,22 +165,22 @@ TEST_F(TreeInBrisklet, OnlyTheFrontTreeOfOwnProgramIsSeenAndUsed) {
   Click(kLaunchProgram[0], kLaunchProgram[1]);
   Click(kSecondChoice[0], kSecondChoice[1]);
   Click(kNext[0], kNext[1] - 18);
-  Shot("shelltree-ownprog-programs.png");
+  Screenshot("shelltree-ownprog-programs.png");
   // Rows from y 263 of the window: Programs has Accessories, then the shared shortcut.
   Click(115, 263 + 18);
-  Shot("shelltree-ownprog-program-chosen.png");
+  Screenshot("shelltree-ownprog-program-chosen.png");
   // Documents to the front: its first row is the letter, where Programs has a folder
   // (which would empty the boxes and disable OK).
   Click(251, 235);
-  Shot("shelltree-ownprog-documents.png");
+  Screenshot("shelltree-ownprog-documents.png");
   Click(115, 263);
-  Shot("shelltree-ownprog-document-chosen.png");
+  Screenshot("shelltree-ownprog-document-chosen.png");
   // Back to Programs: the boxes keep the letter, and OK stores it.
   Click(34, 235);
-  Shot("shelltree-ownprog-back-to-programs.png");
+  Screenshot("shelltree-ownprog-back-to-programs.png");
   Click(294, 453);
-  Shot("shelltree-ownprog-stored.png");
-  EXPECT_EQ(Query(std::string(kButtons) + "205", "Title"), "Letter.txt") << Log();
+  Screenshot("shelltree-ownprog-stored.png");
+  EXPECT_EQ(Query(std::string(kButtons) + "205", "Title"), "Letter.txt") << Logs();
   EXPECT_EQ(Query(std::string(kButtons) + "205", "Path"), UserFolder("Documents\\Letter.txt"));
 }
 
