@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <fstream>
 
 #include "login_session.h"
+#include "wait.h"
+#include "x_windows.h"
 
 namespace lumatap::test {
 namespace {
@@ -31,21 +31,17 @@ class Package : public LoginSession {
     }
     return out;
   }
-  bool window_shown(const XvfbDisplay& display, const char* title) {
-    std::string found = run("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name " + quote(title));
-    return !found.empty() && std::isdigit(static_cast<unsigned char>(found[0]));
-  }
 };
 
 TEST_F(Package, InstallsStartsForANewUserAndLeavesNothingRunningWhenRemoved) {
   int status = -1;
   fs::path debs = dir_ / "deb";
-  std::string out = run("cd " + quote(build_.string()) + " && cpack -G DEB -B " + quote(debs.string()), &status);
+  std::string out = run({"cpack", "-G", "DEB", "-B", debs.string()}, &status, {.cwd = build_});
   ASSERT_EQ(status, 0) << out;
   fs::path deb = debs / "lumatap_1.0.0_amd64.deb";
   ASSERT_TRUE(fs::exists(deb)) << out;
 
-  std::string listing = run("dpkg-deb -c " + quote(deb.string()));
+  std::string listing = run({"dpkg-deb", "-c", deb.string()});
   for (const char* path : {"./usr/bin/brisklet ->", "./usr/bin/lumatap-keyd ->", "./usr/bin/lumatap-uninstall ->",
                            "./usr/lib/lumatap/bin/brisklet.exe", "./usr/lib/lumatap/bin/webext/",
                            "./usr/lib/lumatap/tools/setup-prefix", "./usr/share/applications/lumatap-brisklet.desktop",
@@ -55,13 +51,13 @@ TEST_F(Package, InstallsStartsForANewUserAndLeavesNothingRunningWhenRemoved) {
 
   // The throw-away root stands in for the system, its run/user for the runtime folders.
   fs::path root = dir_ / "root", control = dir_ / "control";
-  out = run("dpkg -x " + quote(deb.string()) + " " + quote(root.string()) + " && dpkg-deb -e " +
-                quote(deb.string()) + " " + quote(control.string()),
-            &status);
+  out = run({"dpkg", "-x", deb.string(), root.string()}, &status);
+  ASSERT_EQ(status, 0) << out;
+  out = run({"dpkg-deb", "-e", deb.string(), control.string()}, &status);
   ASSERT_EQ(status, 0) << out;
   for (const fs::path& entry : {root / "usr/share/applications/lumatap-brisklet.desktop",
                                 root / "etc/xdg/autostart/lumatap-keyd.desktop"}) {
-    out = run("desktop-file-validate " + quote(entry.string()), &status);
+    out = run({"desktop-file-validate", entry.string()}, &status);
     EXPECT_EQ(status, 0) << entry << "\n" << out;
     EXPECT_EQ(out, "") << entry;
   }
@@ -77,26 +73,28 @@ TEST_F(Package, InstallsStartsForANewUserAndLeavesNothingRunningWhenRemoved) {
   ASSERT_EQ(service.size(), 1u);
   // The first login runs the whole setup before the service starts, which on a busy machine can
   // take most of a minute.
-  ASSERT_TRUE(eventually([&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); }, 90s))
-      << "no key service after the first login";
+  ASSERT_TRUE(wait_until("the key service after the first login", 90s,
+                         [&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); }));
   EXPECT_TRUE(fs::exists(home_ / ".local/share/lumatap/system.reg"));
   // The package's entries are the system's: the user gets none of their own.
   EXPECT_FALSE(fs::exists(home_ / ".local/share/applications/lumatap-brisklet.desktop"));
   EXPECT_FALSE(fs::exists(home_ / ".config/autostart/lumatap-keyd.desktop"));
   mark_button(203);
   press_key(display, "XF86Mail");
-  EXPECT_TRUE(eventually([&] { return marks().size() == 1; }, 10s)) << "the key started nothing";
+  EXPECT_TRUE(wait_until("the key's target started", 10s, [&] { return marks().size() == 1; }));
 
   // Brisklet from the command line, as its menu entry starts it.
-  pid_t brisklet = start(display, {"brisklet"});
-  EXPECT_TRUE(eventually([&] { return window_shown(display, "Ketrel Lumatap Button Settings"); }, 30s))
-      << "Brisklet's window did not come up";
+  int brisklet = start(display, {"brisklet"});
+  EXPECT_TRUE(wait_until("Brisklet's window", 30s, [&] {
+    return !find_windows({.caption = "Ketrel Lumatap Button Settings"}).empty();
+  }));
   display.screenshot(artifacts_dir() + "/package-first-start.png");
 
   // Removal: the maintainer script before the files go, as dpkg runs it.
-  out = run("DPKG_ROOT=" + quote(root.string()) + " " + quote((control / "prerm").string()) + " remove", &status);
+  out = run({(control / "prerm").string(), "remove"}, &status, {.env = {"DPKG_ROOT=" + root.string()}});
   EXPECT_EQ(status, 0) << out;
-  EXPECT_TRUE(eventually([&] { return ended(service[0]) && ended(brisklet); }, 10s)) << "a program outlived prerm";
+  EXPECT_TRUE(wait_until("the key service and Brisklet ended by prerm", 10s,
+                         [&] { return !alive(service[0]) && !alive(brisklet); }));
   fs::remove_all(root / "usr");
   fs::remove_all(root / "etc");
   EXPECT_EQ(running_from(root), std::vector<std::string>{});

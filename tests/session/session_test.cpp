@@ -9,6 +9,8 @@
 
 #include "autostart.h"
 #include "login_session.h"
+#include "wait.h"
+#include "x_windows.h"
 
 namespace lumatap::test {
 namespace {
@@ -19,16 +21,17 @@ class NewLogin : public LoginSession {
  protected:
   void SetUp() override {
     LoginSession::SetUp();
+    if (HasFatalFailure()) return;
     int status = -1;
-    std::string out = run("LUMATAP_BUILD_DIR=" + quote(build_.string()) + " " +
-                              quote((source_ / "tools/setup-prefix").string()),
-                          &status);
+    std::string out = run({(source_ / "tools/setup-prefix").string()}, &status,
+                          {.env = {"LUMATAP_BUILD_DIR=" + build_.string()}});
     ASSERT_EQ(status, 0) << out;
     mark_button(203);
   }
-  // Waits for the display's key service; false when it did not come.
-  bool service_up(const XvfbDisplay& display) {
-    return eventually([&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); }, 10s);
+  // Waits for the display's key service.
+  ::testing::AssertionResult service_up(const XvfbDisplay& display) {
+    return wait_until("the key service of " + display.name(), 10s,
+                      [&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); });
   }
   std::size_t marks_of(const XvfbDisplay& display) {
     auto m = marks();
@@ -43,7 +46,7 @@ TEST_F(NewLogin, TheSetupsEntriesAreValid) {
     SCOPED_TRACE(entry.string());
     ASSERT_TRUE(fs::exists(entry));
     int status = -1;
-    std::string out = run("desktop-file-validate " + quote(entry.string()), &status);
+    std::string out = run({"desktop-file-validate", entry.string()}, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "");  // no warnings either
   }
@@ -62,7 +65,7 @@ TEST_F(NewLogin, AKeyPressStartsTheButtonsTargetWithoutBrisklet) {
   ASSERT_EQ(log_in(display).size(), 1u) << "the key service is the one autostart entry";
   ASSERT_TRUE(service_up(display)) << "the key service of " << display.name() << " did not start";
   press_key(display, "XF86Mail");
-  EXPECT_TRUE(eventually([&] { return marks_of(display) == 1; }, 10s)) << "the button's target did not start";
+  EXPECT_TRUE(wait_until("the button's target started", 10s, [&] { return marks_of(display) == 1; }));
 }
 
 TEST_F(NewLogin, EachDisplayHasAServiceOfItsOwnThatEndsWithIt) {
@@ -77,26 +80,26 @@ TEST_F(NewLogin, EachDisplayHasAServiceOfItsOwnThatEndsWithIt) {
 
   // A key on each display starts the target in that display's session.
   press_key(second, "XF86Mail");
-  ASSERT_TRUE(eventually([&] { return marks_of(second) == 1; }, 10s));
+  ASSERT_TRUE(wait_until("a mark from the second display", 10s, [&] { return marks_of(second) == 1; }));
   press_key(*first, "XF86Mail");
-  ASSERT_TRUE(eventually([&] { return marks_of(*first) == 1; }, 10s));
+  ASSERT_TRUE(wait_until("a mark from the first display", 10s, [&] { return marks_of(*first) == 1; }));
   EXPECT_EQ(marks_of(second), 1u);
   // So does the press tool, through the service of its own display.
   int status = -1;
-  std::string press = quote((home_ / ".local/share/lumatap/drive_c/Program Files/Ketrel/Lumatap Button Support/press").string());
-  std::string out = run("DISPLAY=" + second.name() + " " + press + " 203", &status);
+  std::string press = (home_ / ".local/share/lumatap/drive_c/Program Files/Ketrel/Lumatap Button Support/press").string();
+  std::string out = run({press, "203"}, &status, {.env = {"DISPLAY=" + second.name()}});
   EXPECT_EQ(status, 0) << out;
-  EXPECT_TRUE(eventually([&] { return marks_of(second) == 2; }, 10s)) << out;
+  EXPECT_TRUE(wait_until("the press tool's mark", 10s, [&] { return marks_of(second) == 2; })) << out;
   EXPECT_EQ(marks_of(*first), 1u);
 
   // The first display goes: its service ends, the other serves on.
   std::string first_socket = keyd_socket(*first);
   first.reset();
-  EXPECT_TRUE(eventually([&] { return ended(first_service[0]); }, 10s)) << "the service outlived its display";
+  EXPECT_TRUE(ends(first_service[0], 10s)) << "the service outlived its display";
   EXPECT_FALSE(fs::exists(first_socket));
-  EXPECT_FALSE(ended(second_service[0]));
+  EXPECT_TRUE(alive(second_service[0]));
   press_key(second, "XF86Mail");
-  EXPECT_TRUE(eventually([&] { return marks_of(second) == 3; }, 10s));
+  EXPECT_TRUE(wait_until("a mark after the first display went", 10s, [&] { return marks_of(second) == 3; }));
 }
 
 TEST_F(NewLogin, RemovingItStopsTheServiceAndFreesTheKeys) {
@@ -105,17 +108,13 @@ TEST_F(NewLogin, RemovingItStopsTheServiceAndFreesTheKeys) {
   ASSERT_EQ(service.size(), 1u);
   ASSERT_TRUE(service_up(display));
   // Brisklet from its menu entry, as the desktop's launcher starts it.
-  pid_t brisklet = start(display, entry_exec(home_ / ".local/share/applications/lumatap-brisklet.desktop"));
-  ASSERT_TRUE(eventually(
-      [&] {
-        return run("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name 'Ketrel Lumatap Button Settings'")
-                   .find_first_of("0123456789") == 0;
-      },
-      30s))
-      << "Brisklet's window did not come up from its menu entry";
+  int brisklet = start(display, entry_exec(home_ / ".local/share/applications/lumatap-brisklet.desktop"));
+  ASSERT_TRUE(wait_until("Brisklet's window from its menu entry", 30s, [&] {
+    return !find_windows({.caption = "Ketrel Lumatap Button Settings"}).empty();
+  }));
 
   int status = -1;
-  std::string out = run(quote((source_ / "tools/uninstall").string()), &status);
+  std::string out = run({(source_ / "tools/uninstall").string()}, &status);
   ASSERT_EQ(status, 0) << out;
   std::string tag = "x" + display.name().substr(1);
   for (std::string said : {"stopped the key service of display " + tag, std::string("stopped brisklet.exe"),
@@ -124,8 +123,8 @@ TEST_F(NewLogin, RemovingItStopsTheServiceAndFreesTheKeys) {
                            "removed " + (home_ / ".local/share/icons/hicolor/48x48/apps/lumatap-brisklet.png").string(),
                            "removed the installation " + (home_ / ".local/share/lumatap").string()})
     EXPECT_NE(out.find(said), std::string::npos) << "missing: " << said << "\n" << out;
-  EXPECT_TRUE(ended(service[0])) << out;
-  EXPECT_TRUE(eventually([&] { return ended(brisklet); }, 5s)) << out;
+  EXPECT_FALSE(alive(service[0])) << out;
+  EXPECT_TRUE(ends(brisklet, 5s)) << out;
   EXPECT_FALSE(fs::exists(home_ / ".local/share/lumatap"));
   EXPECT_FALSE(fs::exists(home_ / ".config/autostart/lumatap-keyd.desktop"));
   // The key reaches other programs again, and starts nothing of ours.
@@ -135,7 +134,7 @@ TEST_F(NewLogin, RemovingItStopsTheServiceAndFreesTheKeys) {
   // A new session finds nothing to start.
   EXPECT_TRUE(log_in(display).empty());
 
-  std::string again = run(quote((source_ / "tools/uninstall").string()), &status);
+  std::string again = run({(source_ / "tools/uninstall").string()}, &status);
   EXPECT_EQ(status, 0) << again;
   EXPECT_NE(again.find("nothing"), std::string::npos) << again;
 }
