@@ -2,6 +2,9 @@
 // resource fragments as windres compiles them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "codepage.h"
 #include "pages_fixture.h"
 #include "rcfile.h"
@@ -53,31 +56,75 @@ TEST(BuiltPages, EveryPageDecodesBackToItsCatalogTexts) {
     }
 }
 
-TEST(BuiltPages, ConfirmationButtonsCarryTheLanguagesAccessKeys) {
+// The letters each language's buttons answer to, on every page that has the button.
+TEST(BuiltPages, ButtonsCarryTheLanguagesAccessKeys) {
   struct Keys {
     uint16_t id;
-    char yes, no;
+    char back, next, yes, no;
   };
-  const Keys table[] = {{0x0007, 'J', 'N'}, {0x000A, 'S', 'N'}, {0x000C, 'O', 'N'}, {0x0010, 'S', 'N'},
-                        {0x0013, 'J', 'N'}, {0x0014, 'J', 'N'}, {0x0016, 'S', 'N'}, {0x0404, 'Y', 'N'},
-                        {0x0406, 'J', 'N'}, {0x0409, 'Y', 'N'}, {0x040B, 'K', 'E'}, {0x0411, 'Y', 'N'},
-                        {0x041D, 'J', 'N'}, {0x0804, 'Y', 'N'}};
+  const Keys table[] = {{0x0007, 'Z', 'V', 'J', 'N'}, {0x000A, 'A', 'S', 'S', 'N'}, {0x000C, 'R', 'S', 'O', 'N'},
+                        {0x0010, 'I', 'S', 'S', 'N'}, {0x0013, 'o', 'V', 'J', 'N'}, {0x0014, 'T', 'F', 'J', 'N'},
+                        {0x0016, 'V', 'P', 'S', 'N'}, {0x0404, 'B', 'N', 'Y', 'N'}, {0x0406, 'T', 'N', 'J', 'N'},
+                        {0x0409, 'B', 'N', 'Y', 'N'}, {0x040B, 'T', 'S', 'K', 'E'}, {0x0411, 'B', 'N', 'Y', 'N'},
+                        {0x041D, 'B', 'N', 'J', 'N'}, {0x0804, 'B', 'N', 'Y', 'N'}};
+  ASSERT_EQ(pages().languages.size(), std::size(table));
   for (const Language& lang : pages().languages) {
     const Keys* k = nullptr;
     for (const Keys& row : table)
       if (row.id == lang.id) k = &row;
     ASSERT_NE(k, nullptr) << lang.name;
-    std::string text, error;
-    ASSERT_TRUE(codepage_to_utf8(built(lang, "ConfigAgain.htm"), lang.codepage, text, error));
-    for (auto [id, key] : {std::pair{"btnOk", k->yes}, std::pair{"btnCancel", k->no}}) {
-      size_t at = text.find(std::string("id=\"") + id + "\"");
-      ASSERT_NE(at, std::string::npos);
-      std::string button = text.substr(at, text.find("</button>", at) - at);
-      EXPECT_NE(button.find(std::string("accesskey=\"") + key + "\""), std::string::npos)
-          << lang.name << button;
-      EXPECT_NE(button.find(std::string("<u>") + key + "</u>"), std::string::npos) << lang.name << button;
+    int buttons = 0;
+    for (const Template* t : page_templates()) {
+      std::string text, error;
+      ASSERT_TRUE(codepage_to_utf8(built(lang, t->name), lang.codepage, text, error));
+      // Yes and No on the one page asking them; Next is OK on a wizard's last page.
+      const bool question = t->name == "ConfigAgain.htm";
+      for (auto [id, key] : {std::pair{question ? "btnOk" : "btnPrev", question ? k->yes : k->back},
+                             std::pair{question ? "btnCancel" : "btnNext", question ? k->no : k->next}}) {
+        size_t at = text.find(std::string("id=\"") + id + "\"");
+        // The portal's OK closes it and has no key.
+        if (at == std::string::npos || (t->name == "Portal.htm" && id == std::string("btnNext"))) continue;
+        ++buttons;
+        std::string button = text.substr(at, text.find("</button>", at) - at);
+        EXPECT_NE(button.find(std::string("accesskey=\"") + key + "\""), std::string::npos)
+            << lang.name << " " << t->name << button;
+        if (question || button.find("<u>") != std::string::npos) {
+          EXPECT_NE(button.find(std::string("<u>") + key + "</u>"), std::string::npos)
+              << lang.name << " " << t->name << button;
+        }
+      }
     }
+    // Back and Next on the wizard's seven pages, Back on the portal's, Yes and No on one.
+    EXPECT_EQ(buttons, 7 * 2 + 1 + 2) << lang.name;
   }
+}
+
+// Whatever a page marks as an access key is the letter its element shows
+// underlined, if it underlines one, and no two elements of a page share one: the browser would
+// give the key to the first alone.
+TEST(BuiltPages, EveryAccessKeyIsUnderlinedAndUniqueOnItsPage) {
+  const std::string attribute = "accesskey=\"";
+  for (const Template* t : page_templates())
+    for (const Language& lang : pages().languages) {
+      SCOPED_TRACE(t->name + " in " + lang.name);
+      std::string text, error;
+      ASSERT_TRUE(codepage_to_utf8(built(lang, t->name), lang.codepage, text, error)) << error;
+      std::set<char> keys;
+      for (size_t at = text.find(attribute); at != std::string::npos; at = text.find(attribute, at + 1)) {
+        size_t value = at + attribute.size();
+        ASSERT_EQ(text.find('"', value), value + 1) << "an access key of one letter: " << text.substr(at, 20);
+        const char key = text[value];
+        EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(key)))).second)
+            << "'" << key << "' is the access key of two elements";
+        size_t start = text.rfind('<', at), name_end = text.find_first_of(" >", start);
+        const std::string closing = "</" + text.substr(start + 1, name_end - start - 1) + ">";
+        std::string element = text.substr(start, text.find(closing, at) - start);
+        // An OK that takes Next's key shows no letter underlined.
+        if (element.find("<u>") != std::string::npos) {
+          EXPECT_NE(element.find(std::string("<u>") + key + "</u>"), std::string::npos) << element;
+        }
+      }
+    }
 }
 
 TEST(BuiltPages, StoredInTheLanguagesCodePageBytes) {
