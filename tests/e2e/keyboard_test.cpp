@@ -143,5 +143,35 @@ TEST_F(Keyboard, CopyCutAndPasteInABoxAndNoKeyIsLostAfterCtrl) {
   EXPECT_TRUE(WaitFor(Disabled("btnNext"), "false"));
 }
 
+// The wizard's Next and Back answer to Alt and the letter the user's language
+// underlines in them, wherever that letter sits in the word.
+TEST_F(Keyboard, AltAndTheUnderlinedLetterPressNextAndBackInTheUsersLanguage) {
+  struct Case {
+    const char* lang;
+    const char* next;
+    const char* back;
+  } cases[] = {
+      {"it_IT.UTF-8", "alt+s", "alt+i"},
+      {"fi_FI.UTF-8", "alt+s", "alt+t"},
+      {"nl_NL.UTF-8", "alt+v", "alt+o"},  // V is Next's: Back takes the o of Vorige
+      {"de_DE.UTF-8", "alt+v", "alt+z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Env("LANG", c.lang);
+    Start();
+    ClickPanelKey("search");
+    ASSERT_TRUE(WaitFor(kSelected, "search"));
+    ClickElement("document.getElementById('btnWeb')");
+    ASSERT_TRUE(WaitForPage("ChooseNewSite.htm"));
+    ClickElement("document.getElementById('btnWeb')");  // "Type in a web address."
+    Keys(c.next);
+    ASSERT_TRUE(WaitForPage("TypeWebAddr.htm"));
+    Keys(c.back);
+    EXPECT_TRUE(WaitForPage("ChooseNewSite.htm"));
+    Stop();
+  }
+}
+
 }  // namespace
 }  // namespace lumatap::e2e
