@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "autostart.h"
+#include "programs.h"
 #include "wait.h"
 
 namespace lumatap::test {
@@ -42,7 +43,7 @@ void LoginSession::TearDown() {
   }
   if (HasFailure()) {
     dir_.keep();
-    std::printf("session files kept in %s\n", dir_.path().c_str());
+    std::printf("session files kept in %s%s\n", dir_.path().c_str(), logs(dir_.path()).c_str());
   }
 }
 
@@ -53,7 +54,10 @@ std::string LoginSession::run(const std::vector<std::string>& argv, int* exit_co
 }
 
 int LoginSession::start(const XvfbDisplay& display, const std::vector<std::string>& argv) {
-  started_.push_back(lumatap::test::start(argv, {.env = {"DISPLAY=" + display.name()}}));
+  // Named by the program (an entry's command may start it through env) and the display.
+  const fs::path log =
+      dir_ / (fs::path(argv.at(argv.size() - 1)).filename().string() + "-x" + display.name().substr(1) + ".log");
+  started_.push_back(lumatap::test::start(argv, {.env = {"DISPLAY=" + display.name()}, .log = log}));
   return started_.back().pid();
 }
 

@@ -28,7 +28,8 @@ class LoginSession : public ::testing::Test {
   // Runs the autostart entries of the folders for one display; the started processes.
   std::vector<int> log_in(const XvfbDisplay& display, const std::vector<fs::path>& autostart_folders);
   std::vector<int> log_in(const XvfbDisplay& display);  // the user's own autostart folder
-  // Starts a program for the display, as the desktop's launcher would; its process id.
+  // Starts a program for the display, as the desktop's launcher would, its
+  // output in <program>-x<display>.log of the session's folder; its process id.
   int start(const XvfbDisplay& display, const std::vector<std::string>& argv);
   // The key service's socket for a display.
   fs::path keyd_socket(const XvfbDisplay& display) const;
