@@ -182,7 +182,6 @@ Process* process() {
       std::atexit(remove_socket_files);
       for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, end_on_signal, GINT_TO_POINTER(sig));
     }
-    prepare_web_environment();
     proc->web = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(proc->web, "res", serve_res, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(proc->web);
@@ -546,6 +545,7 @@ HRESULT make_control(REFIID riid, void** out) {
 }  // namespace
 
 void register_browser_control() {
+  prepare_web_environment();
   static com::BuiltinClassFactory factory(make_control);
   com::register_builtin_class(CLSID_WebBrowser, &factory);
   win32::register_control_class(kControlClassName, create_control);

@@ -5,7 +5,7 @@
 
 namespace lumatap::browser {
 
-// Before the first web context: what WebKit's processes read from the environment.
+// Before the first window: what GTK and WebKit's processes read from the environment.
 void prepare_web_environment();
 // The settings every view of the control shares (a new reference).
 WebKitSettings* new_view_settings();
