@@ -27,15 +27,49 @@ void post_syscommand(GtkButton*, gpointer data, WPARAM command) {
   if (w && !(w->style & WS_DISABLED)) PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
 }
 
-GtkWidget* caption_button(const char* icon_name, const char* css_class) {
+enum class CaptionGlyph { Close, Maximize, Minimize };
+
+// The glyphs are drawn here, in the button's text colour: the icon theme's are
+// SVG, and reading one loads librsvg (6 MB) into every program with a caption.
+gboolean draw_caption_glyph(GtkWidget* area, cairo_t* cr, gpointer data) {
+  GdkRGBA color;
+  gtk_style_context_get_color(gtk_widget_get_style_context(area), gtk_widget_get_state_flags(area), &color);
+  gdk_cairo_set_source_rgba(cr, &color);
+  const double n = gtk_widget_get_allocated_width(area);
+  cairo_set_line_width(cr, 2);
+  switch (static_cast<CaptionGlyph>(GPOINTER_TO_INT(data))) {
+    case CaptionGlyph::Close:
+      cairo_move_to(cr, 1, 1);
+      cairo_line_to(cr, n - 1, n - 1);
+      cairo_move_to(cr, n - 1, 1);
+      cairo_line_to(cr, 1, n - 1);
+      break;
+    case CaptionGlyph::Maximize:
+      cairo_rectangle(cr, 0.5, 0.5, n - 1, n - 1);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      cairo_rectangle(cr, 0, 0, n, 2);
+      cairo_fill(cr);
+      return FALSE;
+    case CaptionGlyph::Minimize:
+      cairo_rectangle(cr, 1, n - 2, n - 4, 2);
+      cairo_fill(cr);
+      return FALSE;
+  }
+  cairo_stroke(cr);
+  return FALSE;
+}
+
+GtkWidget* caption_button(CaptionGlyph glyph, const char* css_class) {
   GtkWidget* b = gtk_button_new();
   gtk_widget_set_can_focus(b, FALSE);
   gtk_style_context_add_class(gtk_widget_get_style_context(b), "lumatap-caption-button");
   gtk_style_context_add_class(gtk_widget_get_style_context(b), css_class);
   gtk_widget_set_valign(b, GTK_ALIGN_CENTER);
-  GtkWidget* image = gtk_image_new_from_icon_name(icon_name, GTK_ICON_SIZE_MENU);
-  gtk_image_set_pixel_size(GTK_IMAGE(image), 10);
-  gtk_container_add(GTK_CONTAINER(b), image);
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area, 10, 10);
+  g_signal_connect(area, "draw", G_CALLBACK(draw_caption_glyph), GINT_TO_POINTER(static_cast<int>(glyph)));
+  gtk_container_add(GTK_CONTAINER(b), area);
   return b;
 }
 
@@ -72,19 +106,19 @@ void build_caption(Window* w, GtkWidget* vbox) {
   gtk_style_context_add_class(gtk_widget_get_style_context(c->title_label), "lumatap-caption-title");
   gtk_box_pack_start(GTK_BOX(box), c->title_label, TRUE, TRUE, 2);
   if (w->style & WS_SYSMENU) {
-    c->close_button = caption_button("window-close-symbolic", "lumatap-close");
+    c->close_button = caption_button(CaptionGlyph::Close, "lumatap-close");
     g_signal_connect(c->close_button, "clicked",
                      G_CALLBACK(+[](GtkButton* b, gpointer d) { post_syscommand(b, d, SC_CLOSE); }), hwnd);
     gtk_box_pack_end(GTK_BOX(box), c->close_button, FALSE, FALSE, 2);
     if (w->style & WS_MAXIMIZEBOX) {
-      GtkWidget* max = caption_button("window-maximize-symbolic", "lumatap-maximize");
+      GtkWidget* max = caption_button(CaptionGlyph::Maximize, "lumatap-maximize");
       g_signal_connect(max, "clicked",
                        G_CALLBACK(+[](GtkButton* b, gpointer d) { post_syscommand(b, d, SC_MAXIMIZE); }),
                        hwnd);
       gtk_box_pack_end(GTK_BOX(box), max, FALSE, FALSE, 0);
     }
     if (w->style & WS_MINIMIZEBOX) {
-      c->minimize_button = caption_button("window-minimize-symbolic", "lumatap-minimize");
+      c->minimize_button = caption_button(CaptionGlyph::Minimize, "lumatap-minimize");
       g_signal_connect(c->minimize_button, "clicked",
                        G_CALLBACK(+[](GtkButton* b, gpointer d) { post_syscommand(b, d, SC_MINIMIZE); }),
                        hwnd);

@@ -59,9 +59,6 @@ button.lumatap-caption-button {
   color: #000000;
   -gtk-icon-shadow: none;
 }
-button.lumatap-caption-button image {
-  color: #000000;
-}
 button.lumatap-button {
   min-height: 0;
   min-width: 0;
