@@ -19,6 +19,9 @@ void prepare_web_environment() {
   // that does not exist), WebKit does not set up a GL display in this process
   // to find one when it starts the web process: Mesa's driver and LLVM, 50 MB.
   win32::set_helper_variable("WEBKIT_WEB_RENDER_DEVICE_FILE", "/nonexistent/render-device");
+  // The web process still opens a GL display, which nothing draws with: Mesa's
+  // plain software driver sets up no LLVM compiler for it (1.5 MB less).
+  win32::set_helper_variable("GALLIUM_DRIVER", "softpipe");
 }
 
 WebKitSettings* new_view_settings() {
