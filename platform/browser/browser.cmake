@@ -42,6 +42,7 @@ add_library(lumatap_browser STATIC
   ${LUMATAP_BROWSER_DIR}/control.cpp
   ${LUMATAP_BROWSER_DIR}/documents.cpp
   ${LUMATAP_BROWSER_DIR}/res_protocol.cpp
+  ${LUMATAP_BROWSER_DIR}/sandbox_probe.cpp
   ${LUMATAP_BROWSER_DIR}/web_settings.cpp)
 target_link_libraries(lumatap_browser
   PUBLIC lumatap_browser_core lumatap_afx lumatap_remoting lumatap_resources lumatap_shell lumatap_text lumatap_windows
@@ -54,7 +55,8 @@ lumatap_test(browser_unit_test
           ${LUMATAP_BROWSER_DIR}/tests/test_objects.cpp
           ${LUMATAP_BROWSER_DIR}/tests/res_url_test.cpp
           ${LUMATAP_BROWSER_DIR}/tests/bridge_host_test.cpp
-  LIBS lumatap_browser
+          ${LUMATAP_BROWSER_DIR}/tests/sandbox_probe_test.cpp
+  LIBS lumatap_browser lumatap_testsupport
   LABELS unit)
 
 lumatap_test(browser_script_test

@@ -22,6 +22,7 @@
 #include "browser/browser.h"
 #include "browser/documents.h"
 #include "browser/res_protocol.h"
+#include "browser/sandbox_probe.h"
 #include "browser/snapshot.h"
 #include "browser/web_settings.h"
 #include "com/bstr.h"
@@ -67,23 +68,6 @@ std::string extension_dir() {
   auto beside = std::filesystem::path(module_file_path(nullptr)).parent_path() / "webext";
   if (std::filesystem::exists(beside / "liblumatap_browser_extension.so", ec)) return beside.string();
   return LUMATAP_BROWSER_EXTENSION_BUILD_DIR;
-}
-
-// WebKit's sandbox needs bubblewrap with namespaces; containers often refuse them.
-bool sandbox_usable() {
-  if (const char* env = std::getenv("LUMATAP_BROWSER_NO_SANDBOX"); env && std::string(env) == "1")
-    return false;
-  gchar* bwrap = g_find_program_in_path("bwrap");
-  if (!bwrap) return false;
-  const gchar* argv[] = {
-      bwrap,           "--ro-bind",         "/",         "/",    "--dev", "/dev", "--proc", "/proc",
-      "--unshare-all", "--die-with-parent", "/bin/true", nullptr};
-  gint status = -1;
-  gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                              GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                              nullptr, nullptr, nullptr, &status, nullptr);
-  g_free(bwrap);
-  return ran && g_spawn_check_wait_status(status, nullptr);
 }
 
 void serve_res(WebKitURISchemeRequest* request, gpointer) {
@@ -546,6 +530,7 @@ HRESULT make_control(REFIID riid, void** out) {
 
 void register_browser_control() {
   prepare_web_environment();
+  start_sandbox_probe();
   static com::BuiltinClassFactory factory(make_control);
   com::register_builtin_class(CLSID_WebBrowser, &factory);
   win32::register_control_class(kControlClassName, create_control);
