@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "smbios_builder.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace smbq32::test {
 namespace {
+
+using lumatap::test::TempDir;
 
 class Smbq32Library : public ::testing::Test {
  protected:
@@ -25,8 +28,8 @@ class Smbq32Library : public ::testing::Test {
     unsetenv("SMBQ32_VERSION");
   }
   TempDir dir_;
-  std::string ketrel_ = dir_.file("ketrel.bin");
-  std::string other_ = dir_.file("other.bin");
+  std::string ketrel_ = (dir_ / "ketrel.bin").string();
+  std::string other_ = (dir_ / "other.bin").string();
 };
 
 TEST_F(Smbq32Library, TextFunctionsNeverWriteBeyondTheSize) {
@@ -69,11 +72,11 @@ TEST_F(Smbq32Library, ReturnsTheLengthCopied) {
 
 TEST_F(Smbq32Library, MissingOrDamagedTablesGiveEmptyAnswers) {
   TempDir dir;
-  std::string damaged = dir.file("damaged.bin");
+  std::string damaged = (dir / "damaged.bin").string();
   write_file(damaged, make_dump(Machine{}, {.entry = Entry::V3, .bad_checksum = true}));
-  std::string empty = dir.file("empty.bin");
+  std::string empty = (dir / "empty.bin").string();
   write_file(empty, {});
-  for (const std::string& dump : {damaged, empty, dir.file("absent.bin")}) {
+  for (const std::string& dump : {damaged, empty, (dir / "absent.bin").string()}) {
     SCOPED_TRACE(dump);
     Answers a = query_library(dump);
     EXPECT_EQ(a.init, 0);

@@ -10,10 +10,13 @@
 
 #include "smbios_builder.h"
 #include "smbios_decoder.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace smbq32::test {
 namespace {
+
+using lumatap::test::TempDir;
 
 const char* dmidecode_path() {
   static const char* path = std::getenv("DMIDECODE") ? std::getenv("DMIDECODE") : "/usr/sbin/dmidecode";
@@ -105,7 +108,7 @@ class Smbq32Peer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(Smbq32Peer, SameFieldsAsDmidecode) {
   TempDir dir;
-  std::string path = dir.file(std::string(GetParam().name) + ".bin");
+  std::string path = (dir / (std::string(GetParam().name) + ".bin")).string();
   write_file(path, GetParam().dump());
   expect_same_as_dmidecode(path, GetParam().ketrel);
 }

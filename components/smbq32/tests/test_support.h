@@ -1,33 +1,13 @@
-// Shared helpers of the library's tests: a private temp folder and the
-// library's answers gathered through its exported functions.
+// The library's answers gathered through its exported functions, shared by its tests.
 #pragma once
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "smbq32.h"
 
 namespace smbq32::test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "smbq32-XXXXXX").string();
-    if (mkdtemp(templ.data())) path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // What the viewer shows, read the way it reads it: one 128-byte buffer.
 struct Answers {
