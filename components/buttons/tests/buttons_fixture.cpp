@@ -3,13 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "buttons.h"
 #include "registry/registry.h"
 
 namespace lumatap::buttons::test {
-namespace fs = std::filesystem;
 
 std::string bin_dir() {
   const char* b = std::getenv("LUMATAP_BINARY_DIR");
@@ -48,9 +46,6 @@ DISPID id_of(IDispatch* d, const char* name) {
 }  // namespace
 
 void ButtonsTest::SetUp() {
-  char tmpl[] = "/tmp/lumatap-buttons-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  prefix_ = tmpl;
   runtime_ = prefix_ + "/run";
   ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
   ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
@@ -63,10 +58,7 @@ void ButtonsTest::SetUp() {
   register_class(CLSID_ButtonAdvisor);
 }
 
-void ButtonsTest::TearDown() {
-  CoUninitialize();
-  fs::remove_all(prefix_);
-}
+void ButtonsTest::TearDown() { CoUninitialize(); }
 
 void ButtonsTest::write_original(int id, const Original& o) {
   HKEY key = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "com/com.h"
+#include "temp_dir.h"
 
 namespace lumatap::buttons::test {
 
@@ -32,7 +33,8 @@ class ButtonsTest : public ::testing::Test {
     return o;
   }
 
-  std::string prefix_;
+  lumatap::test::TempDir dir_{"buttons"};
+  std::string prefix_ = dir_.path().string();
   std::string runtime_;
 };
 

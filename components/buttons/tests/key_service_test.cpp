@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "buttons.h"
 #include "keyd_protocol.h"
 #include "keyd_socket.h"
+#include "temp_dir.h"
 
 namespace lumatap::buttons::keyd {
 namespace {
@@ -40,12 +40,6 @@ std::string read_line(int fd, int timeout_ms = 1000) {
   }
 }
 
-// A fresh folder for the service's socket, "" when none could be made.
-std::string make_socket_dir() {
-  char tmpl[] = "/tmp/lumatap-keyd-XXXXXX";
-  return ::mkdtemp(tmpl) ? tmpl : "";
-}
-
 // A client connected to the socket at path (-1 and a failure when refused).
 int connect_to(const std::string& path) {
   sockaddr_un addr{};
@@ -61,9 +55,6 @@ int connect_to(const std::string& path) {
 class KeyServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = make_socket_dir();
-    ASSERT_FALSE(dir_.empty());
-    path_ = dir_ + "/keyd.socket";
     service_ = std::make_unique<KeyService>(
         [this](int id, const std::string& path) {
           std::lock_guard g(mutex_);
@@ -84,7 +75,6 @@ class KeyServiceTest : public ::testing::Test {
     stop_ = true;
     thread_.join();
     service_.reset();
-    std::filesystem::remove_all(dir_);
   }
   int connect_client() { return connect_to(path_); }
   static void send(int fd, const std::string& text) { ASSERT_TRUE(send_all(fd, text)); }
@@ -118,7 +108,8 @@ class KeyServiceTest : public ::testing::Test {
     return fd;
   }
 
-  std::string dir_, path_;
+  lumatap::test::TempDir dir_{"keyd"};
+  std::string path_ = (dir_ / "keyd.socket").string();
   std::unique_ptr<KeyService> service_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -252,9 +243,6 @@ TEST_F(KeyServiceTest, ASecondServiceDoesNotTakeOver) {
 class KeyServiceRound : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = make_socket_dir();
-    ASSERT_FALSE(dir_.empty());
-    path_ = dir_ + "/keyd.socket";
     ASSERT_EQ(::pipe2(keys_, O_CLOEXEC | O_NONBLOCK), 0);
     service_ = std::make_unique<KeyService>(
         [this](int id, const std::string&) {
@@ -275,11 +263,11 @@ class KeyServiceRound : public ::testing::Test {
     service_.reset();
     ::close(keys_[0]);
     ::close(keys_[1]);
-    std::filesystem::remove_all(dir_);
   }
   void key(int id) { ASSERT_EQ(::write(keys_[1], std::to_string(id).c_str(), 3), 3); }
 
-  std::string dir_, path_;
+  lumatap::test::TempDir dir_{"keyd"};
+  std::string path_ = (dir_ / "keyd.socket").string();
   int keys_[2] = {-1, -1};
   std::unique_ptr<KeyService> service_;
   std::vector<int> launched_;

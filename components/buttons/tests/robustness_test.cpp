@@ -56,9 +56,6 @@ int round_of(int id, const ButtonSetting& s) {
 class ConcurrentWriters : public ButtonsTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-robust-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    prefix_ = tmpl;
     runtime_ = prefix_ + "/run";
     ASSERT_EQ(::mkdir(runtime_.c_str(), 0700), 0);
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
@@ -84,7 +81,6 @@ class ConcurrentWriters : public ButtonsTest {
       ::kill(keyd_, SIGTERM);
       ::waitpid(keyd_, nullptr, 0);
     }
-    fs::remove_all(prefix_);
   }
 
   // Runs body in a child process; its exit code is its verdict.

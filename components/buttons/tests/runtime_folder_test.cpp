@@ -12,30 +12,22 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "buttons_fixture.h"
+#include "temp_dir.h"
 
 namespace lumatap::buttons::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using lumatap::test::read_file;
 
 class KeyServiceFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-keydfolder-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     fs::create_directories(root_ / "tmp");
     fs::create_directories(root_ / "home");
     ASSERT_EQ(::chmod((root_ / "tmp").c_str(), 01777), 0);
@@ -53,8 +45,6 @@ class KeyServiceFolder : public ::testing::Test {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Starts the service with no session folder, display or session bus.
@@ -90,20 +80,21 @@ class KeyServiceFolder : public ::testing::Test {
     return -1;
   }
 
-  fs::path root_, shared_;
+  lumatap::test::TempDir root_{"keydfolder"};
+  fs::path shared_;
   pid_t pid_ = -1;
 };
 
 TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
   start(true);
   std::string out;
-  for (int i = 0; i < 200 && (out = slurp(root_ / "out")).find('\n') == std::string::npos; ++i)
+  for (int i = 0; i < 200 && (out = read_file(root_ / "out")).find('\n') == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   const fs::path own = root_ / "home" / ".cache" / (std::string("lumatap-runtime-") + host);
   ASSERT_NE(out.find("listening on " + (own / "buttons-keyd.socket").string()), std::string::npos)
-      << "waited 10 s for the service to listen: " << out << slurp(root_ / "err");
+      << "waited 10 s for the service to listen: " << out << read_file(root_ / "err");
   EXPECT_TRUE(fs::is_empty(shared_));
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(exit_code(), 0);
@@ -113,7 +104,7 @@ TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
 TEST_F(KeyServiceFolder, SaysInPlainWordsWhenNoFolderCanBeHad) {
   start(false);
   EXPECT_EQ(exit_code(), 1) << "waited 10 s for the service to end";
-  std::string err = slurp(root_ / "err");
+  std::string err = read_file(root_ / "err");
   EXPECT_NE(err.find("The Lumatap buttons cannot start"), std::string::npos) << err;
   EXPECT_NE(err.find("belongs to another user"), std::string::npos) << err;
 }

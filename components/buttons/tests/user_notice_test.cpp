@@ -3,19 +3,20 @@
 // server here), else as a message window on the display, else on stderr.
 #include "keyd/user_notice.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "notification_bus.h"
+#include "temp_dir.h"
+#include "wait.h"
+#include "x_input.h"
+#include "x_windows.h"
 #include "xvfb_display.h"
 
 namespace lumatap::buttons::keyd {
@@ -24,17 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 class UserNotice : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,12 +32,8 @@ class UserNotice : public ::testing::Test {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    char tmpl[] = "/tmp/notice-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // What tell_user wrote to standard error.
   std::string stderr_of(const std::string& summary, const std::string& body) {
@@ -61,13 +47,10 @@ class UserNotice : public ::testing::Test {
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return lumatap::test::read_file(file);
   }
 
-  fs::path dir_;
+  lumatap::test::TempDir dir_{"notice"};
 };
 
 TEST_F(UserNotice, ANotificationServerGetsTheNoticeWithTheBodyAsItReadsIt) {
@@ -101,18 +84,15 @@ TEST_F(UserNotice, WithoutANotificationServerAMessageWindowShowsItUntilTheUserCl
     }
     const std::string summary = with_bus ? "The Search button started nothing" : "The Q button started nothing";
     EXPECT_EQ(stderr_of(summary, "Z:\\nowhere\\app could not be found."), "");
-    std::string window = capture("xdotool search --name '^" + summary + "$'");
+    const lumatap::test::WindowQuery named{.caption = "^" + summary + "$", .only_viewable = false};
+    std::string window = lumatap::test::find_window(named);
     ASSERT_FALSE(window.empty()) << "no message window named " << summary;
     display.screenshot((fs::path(lumatap::test::artifacts_dir()) / "user-notice-window.png").string());
     // The user closes it with Escape, as typed on the keyboard.
-    window.erase(window.find('\n'));
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " key Escape").c_str()), 0);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-      gone = capture("xdotool search --name '^" + summary + "$'").empty();
-      if (!gone) std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(gone) << "the message window is still there after Escape";
+    ASSERT_TRUE(lumatap::test::focus(window));
+    lumatap::test::press_keys({"Escape"});
+    EXPECT_TRUE(lumatap::test::wait_until("the message window gone after Escape", 10s,
+                                          [&] { return lumatap::test::find_windows(named).empty(); }));
   }
 }
 
