@@ -11,6 +11,7 @@
 #include "com/com.h"
 #include "files/paths.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ const char kList[] =
 class RecommendationObject : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-tovrec-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    prefix_ = tmpl;
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     dir_ = prefix_ + "/drive_c/Program Files/Ketrel/Lumatap Button Support";
     fs::create_directories(dir_);
@@ -45,7 +43,6 @@ class RecommendationObject : public ::testing::Test {
   void TearDown() override {
     if (obj_) obj_->Release();
     CoUninitialize();
-    fs::remove_all(prefix_);
   }
   void write_list(const std::string& content) {
     std::ofstream(dir_ + "/recommended.txt", std::ios::binary) << content;
@@ -109,7 +106,9 @@ class RecommendationObject : public ::testing::Test {
     return out;
   }
 
-  std::string prefix_, dir_;
+  lumatap::test::TempDir prefix_dir_{"tovrec"};
+  std::string prefix_ = prefix_dir_.path().string();
+  std::string dir_;
   IDispatch* obj_ = nullptr;
 };
 

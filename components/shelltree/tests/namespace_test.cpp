@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,9 +30,6 @@ TEST(ShellTreeNames, AsTheShellShowsThem) {
 class ShellTreeFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-shelltree-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    prefix_ = tmpl;
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     for (const char* f :
          {"a/Zeta.lnk", "a/alpha.url", "a/Games/x.lnk", "a/.hidden", "a/desktop.ini", "b/beta.txt",
@@ -40,8 +39,8 @@ class ShellTreeFolders : public ::testing::Test {
       std::ofstream(p) << "x";
     }
   }
-  void TearDown() override { fs::remove_all(prefix_); }
-  std::string prefix_;
+  lumatap::test::TempDir dir_{"shelltree"};
+  std::string prefix_ = dir_.path().string();
 };
 
 TEST_F(ShellTreeFolders, MergedFoldersFirstInNameOrder) {

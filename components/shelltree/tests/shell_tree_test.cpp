@@ -14,6 +14,7 @@
 #include "files/paths.h"
 #include "files/shell_folders.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -49,9 +50,6 @@ using Events = std::vector<std::u16string>;
 class ShellTreeObject : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-shelltree-obj-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    prefix_ = tmpl;
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     std::string key = "CLSID\\" + lumatap::com::guid_to_string(kClsid) + "\\InprocServer32";
@@ -74,7 +72,6 @@ class ShellTreeObject : public ::testing::Test {
     }
     EXPECT_EQ(sink_.refs, 1u) << "the object let go of its sink";
     CoUninitialize();
-    fs::remove_all(prefix_);
   }
 
   static std::string dos(int csidl, const std::string& rel = "") {
@@ -164,7 +161,8 @@ class ShellTreeObject : public ::testing::Test {
     VariantClear(&r);
   }
 
-  std::string prefix_;
+  lumatap::test::TempDir dir_{"shelltree"};
+  std::string prefix_ = dir_.path().string();
   IDispatch* obj_ = nullptr;
   RecordingSink sink_;
 };
