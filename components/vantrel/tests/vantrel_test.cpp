@@ -1,7 +1,5 @@
 // Vantrel.exe: the resources Menuseed reads from it, and its command line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,8 +7,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "process.h"
 #include "resources/resources.h"
+#include "temp_dir.h"
 #include "text/locale.h"
 #include "text/text.h"
 
@@ -75,17 +76,12 @@ TEST(Vantrel, FirstIconHasBothSizes) {
 class VantrelRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vantrel-test-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "app");
     fs::create_directories(dir_ / "build/bin");
     fs::copy_file(LUMATAP_VANTREL_EXE, dir_ / "app/Vantrel.exe");
     unsetenv("LUMATAP_BUILD_DIR");
   }
-  void TearDown() override {
-    unsetenv("LUMATAP_BUILD_DIR");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { unsetenv("LUMATAP_BUILD_DIR"); }
   // A configuration program that only leaves a mark.
   void fake_brisklet(const fs::path& folder) {
     fs::path p = folder / "brisklet.exe";
@@ -93,11 +89,11 @@ class VantrelRun : public testing::Test {
                      << (dir_ / "started").string() << ".tmp' '" << (dir_ / "started").string() << "'\n";
     fs::permissions(p, fs::perms::owner_all);
   }
-  int run(const std::string& args) {
-    std::string cmd =
-        "'" + (dir_ / "app/Vantrel.exe").string() + "' " + args + " 2>'" + (dir_ / "err").string() + "'";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int run(std::vector<std::string> args) {
+    args.insert(args.begin(), (dir_ / "app/Vantrel.exe").string());
+    lumatap::test::Output o = lumatap::test::run(args);
+    err_ = o.err;
+    return o.exit_code;
   }
   // The program is detached, so its mark comes some time after Vantrel ends.
   bool started() {
@@ -107,17 +103,17 @@ class VantrelRun : public testing::Test {
     }
     return false;
   }
-  std::string err() {
-    std::ifstream in(dir_ / "err");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  fs::path dir_;
+  const std::string& err() const { return err_; }
+  lumatap::test::TempDir dir_{"vantrel"};
+  std::string err_;
 };
 
 TEST_F(VantrelRun, AnythingButTheSwitchPrintsUsage) {
   fake_brisklet(dir_ / "app");
-  for (const char* args : {"", "/HELP", "/SHOW_CONFIGURATION extra", "SHOW_CONFIGURATION"}) {
-    SCOPED_TRACE(args);
+  const std::vector<std::string> cases[] = {
+      {}, {"/HELP"}, {"/SHOW_CONFIGURATION", "extra"}, {"SHOW_CONFIGURATION"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_EQ(run(args), 1);
     EXPECT_NE(err().find("Usage"), std::string::npos);
   }
@@ -126,19 +122,19 @@ TEST_F(VantrelRun, AnythingButTheSwitchPrintsUsage) {
 
 TEST_F(VantrelRun, StartsTheProgramBesideItself) {
   fake_brisklet(dir_ / "app");
-  EXPECT_EQ(run("/SHOW_CONFIGURATION"), 0);
+  EXPECT_EQ(run({"/SHOW_CONFIGURATION"}), 0);
   EXPECT_TRUE(started());
 }
 
 TEST_F(VantrelRun, StartsTheBuiltProgramOtherwise) {
   fake_brisklet(dir_ / "build/bin");
   setenv("LUMATAP_BUILD_DIR", (dir_ / "build").c_str(), 1);
-  EXPECT_EQ(run("/show_configuration"), 0);
+  EXPECT_EQ(run({"/show_configuration"}), 0);
   EXPECT_TRUE(started());
 }
 
 TEST_F(VantrelRun, FailsWhenThereIsNoProgram) {
-  EXPECT_EQ(run("/SHOW_CONFIGURATION"), 1);
+  EXPECT_EQ(run({"/SHOW_CONFIGURATION"}), 1);
   EXPECT_NE(err().find("brisklet.exe"), std::string::npos);
 }
 
