@@ -14,42 +14,31 @@
 
 #include "files/paths.h"
 #include "files/shell_folders.h"
+#include "installation.h"
+#include "process.h"
 #include "shell/shell_execute.h"
 #include "shell/shelllink_format.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using lumatap::test::read_file;
 
 void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 class Mirror : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "mirror-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(tmpl.data()));
-    dir_ = tmpl;
     home_ = dir_ / "home";
     sys_ = dir_ / "share";
     bin_ = dir_ / "bin";
-    prefix_ = dir_ / "prefix";
+    prefix_ = installation_.prefix();
     fs::create_directories(home_);
     fs::create_directories(sys_ / "applications");
     fs::create_directories(bin_);
@@ -91,7 +80,7 @@ class Mirror : public ::testing::Test {
         ::unsetenv(name.c_str());
     }
     ::unsetenv("LUMATAP_RECORDER_OUT");
-    if (!HasFailure()) fs::remove_all(dir_);
+    if (HasFailure()) installation_.keep();
   }
   // A path outside the installation, as drive Z: shows it.
   static std::string Dos(const fs::path& p) {
@@ -144,17 +133,11 @@ class Mirror : public ::testing::Test {
           "Applications]\nx-scheme-handler/https=gone.desktop;web.desktop;\ntext/"
           "plain=org.example.Editor.desktop\n");
   }
-  void MakeInstallation() {
-    std::string cmd = "LUMATAP_BUILD_DIR=" + quote(build_.string()) + " LUMATAP_SETUP_PRIVATE_HOME=1 " +
-                      quote(std::string(LUMATAP_SOURCE_DIR) + "/tools/setup-prefix") + " >" +
-                      quote((dir_ / "setup.log").string()) + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << read_all(dir_ / "setup.log");
-  }
+  void MakeInstallation() { ASSERT_TRUE(installation_.setup()); }
   std::string Run() {
-    std::string out = (dir_ / "mirror.out").string();
-    std::string cmd = quote(LUMATAP_MIRROR) + " -v >" + quote(out) + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << read_all(out);
-    return read_all(out);
+    lumatap::test::Output o = lumatap::test::run({LUMATAP_MIRROR, "-v"});
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    return o.out + o.err;
   }
   // Every file below a folder, relative, sorted.
   static std::set<std::string> Files(const fs::path& root) {
@@ -166,21 +149,23 @@ class Mirror : public ::testing::Test {
   }
   std::string ListPrograms() {
     std::string out;
-    std::istringstream in(read_all(list_));
+    std::istringstream in(read_file(list_));
     for (std::string line; std::getline(in, line);)
       if (line.rfind("app\t", 0) == 0) out += line.substr(4) + "\n";
     return out;
   }
   std::string Record() {
     fs::path out = dir_ / "recorder.out";
-    for (int i = 0; i < 250 && read_all(out).find("--\n") == std::string::npos; ++i)
+    for (int i = 0; i < 250 && read_file(out).find("--\n") == std::string::npos; ++i)
       std::this_thread::sleep_for(20ms);
-    std::string text = read_all(out);
+    std::string text = read_file(out);
     fs::remove(out);
     return text;
   }
 
-  fs::path dir_, home_, sys_, bin_, prefix_, build_, recorder_;
+  lumatap::test::Installation installation_;
+  fs::path dir_ = installation_.dir();
+  fs::path home_, sys_, bin_, prefix_, build_, recorder_;
   fs::path user_programs_, common_programs_, favorites_, list_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -255,14 +240,14 @@ TEST_F(Mirror, KeptInStepWithTheDesktopAndTheUsersOwnShortcutsStay) {
   EXPECT_EQ(Files(user_programs_), std::set<std::string>{});
   EXPECT_FALSE(fs::exists(common_programs_ / "Office"));  // emptied by the removal
   EXPECT_FALSE(fs::exists(user_programs_ / "Games"));
-  EXPECT_EQ(read_all(common_programs_ / "Graphics/Viewer.lnk"), "changed by the user");
-  EXPECT_EQ(read_all(common_programs_ / "Science/Lab.lnk"), "the user's");
+  EXPECT_EQ(read_file(common_programs_ / "Graphics/Viewer.lnk"), "changed by the user");
+  EXPECT_EQ(read_file(common_programs_ / "Science/Lab.lnk"), "the user's");
   EXPECT_EQ(fs::last_write_time(editor), written);
   // Neither the user's file nor the one they changed is taken for ours later.
   fs::remove(a / "lab.desktop");
   Run();
-  EXPECT_EQ(read_all(common_programs_ / "Science/Lab.lnk"), "the user's");
-  EXPECT_EQ(read_all(common_programs_ / "Graphics/Viewer.lnk"), "changed by the user");
+  EXPECT_EQ(read_file(common_programs_ / "Science/Lab.lnk"), "the user's");
+  EXPECT_EQ(read_file(common_programs_ / "Graphics/Viewer.lnk"), "changed by the user");
 }
 
 TEST_F(Mirror, RecommendedProgramsAreTheDefaultsFirstThenTheOthersByName) {
@@ -276,12 +261,13 @@ TEST_F(Mirror, RecommendedProgramsAreTheDefaultsFirstThenTheOthersByName) {
                                 "Mine\t" + u + "Games\\Mine.lnk\n" + "Plain\t" + c + "Other\\Plain.lnk\n" +
                                 "Viewer\t" + c + "Graphics\\Viewer.lnk\n");
   // The websites stay, and the setup keeps the programs until the mirror runs again.
-  std::string list = read_all(list_);
+  std::string list = read_file(list_);
   EXPECT_NE(list.find("web\tDebian\thttps://www.debian.org/\n"), std::string::npos);
-  std::string cmd = "LUMATAP_BUILD_DIR=" + quote(build_.string()) + " " +
-                    quote(std::string(LUMATAP_SOURCE_DIR) + "/tools/setup-prefix.d/40-recommendations.sh");
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(read_all(list_), list);
+  lumatap::test::Output setup =
+      lumatap::test::run({std::string(LUMATAP_SOURCE_DIR) + "/tools/setup-prefix.d/40-recommendations.sh"},
+                         {.env = {"LUMATAP_BUILD_DIR=" + build_.string()}});
+  ASSERT_EQ(setup.exit_code, 0) << setup.out << setup.err;
+  EXPECT_EQ(read_file(list_), list);
 
   ::setenv("LANG", "C.UTF-8", 1);
   Run();
@@ -328,7 +314,7 @@ TEST_F(MirrorBookmarks, FavoritesMirrorTheBrowsersFoldersAndFollowTheirChanges) 
   EXPECT_EQ(Files(favorites_), (std::set<std::string>{"Firefox/Bookmarks Toolbar/Debian.url",
                                                       "Firefox/Bookmarks Menu/Nachrichten/Neues.url",
                                                       "Chromium/Lesezeichenleiste/Wikipedia.url"}));
-  EXPECT_EQ(read_all(favorites_ / "Chromium/Lesezeichenleiste/Wikipedia.url"),
+  EXPECT_EQ(read_file(favorites_ / "Chromium/Lesezeichenleiste/Wikipedia.url"),
             "[InternetShortcut]\r\nURL=https://www.wikipedia.org/\r\n");
   write(favorites_ / "Saved by hand.url", "[InternetShortcut]\r\nURL=https://mine.example/\r\n");
 

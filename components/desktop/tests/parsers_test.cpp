@@ -16,6 +16,7 @@
 #include "mime_defaults.h"
 #include "mirror_plan.h"
 #include "shell/shell_execute.h"
+#include "temp_dir.h"
 
 namespace lumatap::desktop {
 namespace {
@@ -235,13 +236,6 @@ TEST(ChromiumBookmarks, RootsFoldersAndLinks) {
 
 class FirefoxPlaces : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "places-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(tmpl.data()));
-    dir_ = tmpl;
-    db_path_ = (dir_ / "places.sqlite").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void Exec(sqlite3* db, const char* sql) {
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
   }
@@ -263,8 +257,8 @@ class FirefoxPlaces : public ::testing::Test {
          "UPDATE moz_bookmarks SET parent = 15 WHERE id = 15;");
     return db;
   }
-  fs::path dir_;
-  std::string db_path_;
+  lumatap::test::TempDir dir_{"places"};
+  std::string db_path_ = (dir_ / "places.sqlite").string();
 };
 
 TEST_F(FirefoxPlaces, ReadsTheTreeAlsoWhileTheBrowserHoldsItsLog) {
@@ -301,9 +295,10 @@ TEST_F(FirefoxPlaces, WithoutALogTheFileIsOpenedImmutable) {
   Exec(db, "PRAGMA journal_mode=DELETE");
   sqlite3_close(db);
   ASSERT_FALSE(fs::exists(db_path_ + "-wal"));
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);  // nothing may be written beside it
+  fs::permissions(dir_.path(),
+                  fs::perms::owner_read | fs::perms::owner_exec);  // nothing may be written beside it
   auto roots = read_places_file(db_path_);
-  fs::permissions(dir_, fs::perms::owner_all);
+  fs::permissions(dir_.path(), fs::perms::owner_all);
   ASSERT_TRUE(roots);
   EXPECT_EQ(roots->size(), 1u);
   EXPECT_FALSE(read_places_file((dir_ / "missing.sqlite").string()));
