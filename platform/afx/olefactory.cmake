@@ -4,4 +4,4 @@ target_link_libraries(lumatap_afx PUBLIC lumatap_localserver)
 
 lumatap_test(lumatap_olefactory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/olefactory_test.cpp
-  LIBS lumatap_afx)
+  LIBS lumatap_afx lumatap_testsupport)

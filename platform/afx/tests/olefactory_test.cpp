@@ -13,6 +13,7 @@
 #include "com/local_server_internal.h"
 #include "files/files.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -60,12 +61,11 @@ std::string program_short_path() {
 class OleFactoryRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/olefXXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    ::setenv("LUMATAP_PREFIX", tmpl, 1);
+    ::setenv("LUMATAP_PREFIX", prefix_.path().c_str(), 1);
     // Whatever an earlier case of this program left.
     CFactoryTestObject::factory.UpdateRegistry(FALSE);
   }
+  lumatap::test::TempDir prefix_{"olef"};
 };
 
 TEST_F(OleFactoryRegistry, WritesTheSixEntriesOfTheClass) {

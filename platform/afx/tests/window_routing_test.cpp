@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "afx/afxwin.h"
+#include "temp_dir.h"
 #include "windows/dialog.h"
 #include "windows/message_box.h"
 #include "xvfb_display.h"
@@ -411,7 +411,8 @@ TEST(AfxWindowDialog, ANestedDialogRunsItsOwnLoopAndLeavesTheOuterOneWorking) {
 }
 
 TEST(AfxMessageBoxTest, CaptionIsTheProgramNameAndTheSymbolFollowsTheButtons) {
-  auto log = std::filesystem::temp_directory_path() / ("afx_mb_" + std::to_string(::getpid()) + ".log");
+  lumatap::test::TempDir dir("afx-mb");
+  auto log = dir / "messagebox.log";
   setenv("LUMATAP_MESSAGEBOX_LOG", log.c_str(), 1);
   auto previous = lumatap::win32::set_message_box_observer(
       [](HWND box) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
@@ -427,10 +428,9 @@ TEST(AfxMessageBoxTest, CaptionIsTheProgramNameAndTheSymbolFollowsTheButtons) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.show(), IDOK);
   lumatap::win32::set_message_box_observer(previous);
-  std::ifstream in(log);
+  std::istringstream in(lumatap::test::read_file(log));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove(log);
   ASSERT_EQ(lines.size(), std::size(cases));
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
 }
