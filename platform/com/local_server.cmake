@@ -15,7 +15,7 @@ target_link_libraries(lumatap_localserver_testserver PRIVATE lumatap_afx lumatap
 
 lumatap_test(lumatap_localserver_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/local_server_test.cpp
-  LIBS lumatap_localserver lumatap_afx)
+  LIBS lumatap_localserver lumatap_afx lumatap_testsupport)
 add_dependencies(lumatap_localserver_test lumatap_localserver_testserver automate)
 
 lumatap_fuzzer(lumatap_localserver_fuzz

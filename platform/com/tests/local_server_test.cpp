@@ -3,7 +3,6 @@
 // client, stale registrations, and the parsers of what a client reads.
 #include "com/local_server.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,15 +14,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "com/com.h"
 #include "com/local_server_internal.h"
+#include "process.h"
 #include "registry/registry.h"
 #include "remoting/remoting.h"
+#include "temp_dir.h"
+#include "wait.h"
 
 using namespace lumatap::com::local_server;
 
@@ -36,34 +36,19 @@ std::string bin(const char* name) {
   return std::string(dir ? dir : ".") + "/bin/" + name;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using lumatap::test::alive;
+using lumatap::test::read_file;
+using namespace std::chrono_literals;
 
-bool wait_for(const std::function<bool()>& done, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
-bool gone(long pid) {
-  if (::kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
+// How long a server may take to end once its last client has gone.
+constexpr auto kServerEnds = 10s;
 
 // One private prefix, runtime folder and server log for the whole program.
 class LocalServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/lsXXXXXX";
-    root = ::mkdtemp(tmpl);
+    dir_.emplace("ls");
+    root = dir_->path().string();
     ::setenv("LUMATAP_PREFIX", (root + "/prefix").c_str(), 1);
     ::mkdir((root + "/prefix").c_str(), 0700);
     ::mkdir((root + "/run").c_str(), 0700);
@@ -71,25 +56,15 @@ class LocalServerEnvironment : public ::testing::Environment {
     ::setenv("LUMATAP_TEST_SERVER_LOG", (root + "/server.log").c_str(), 1);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   }
+  void TearDown() override { dir_.reset(); }
   std::string root;
+
+ private:
+  std::optional<lumatap::test::TempDir> dir_;
 };
 LocalServerEnvironment* env = nullptr;
 [[maybe_unused]] auto* const registered_env =
     ::testing::AddGlobalTestEnvironment(env = new LocalServerEnvironment);
-
-int run(const std::vector<std::string>& args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 long call_pid(IDispatch* d) {
   std::u16string name = u"Pid";
@@ -107,7 +82,7 @@ class LocalServerJourney : public ::testing::Test {
  protected:
   void SetUp() override {
     // The server's own stand-alone start writes its class entries.
-    ASSERT_EQ(run({bin("lumatap_localserver_testserver")}), 0);
+    ASSERT_EQ(lumatap::test::run({bin("lumatap_localserver_testserver")}).exit_code, 0);
   }
   IDispatch* create(HRESULT expect = S_OK) {
     CLSID clsid;
@@ -118,7 +93,7 @@ class LocalServerJourney : public ::testing::Test {
         expect);
     return d;
   }
-  std::string log() { return slurp(env->root + "/server.log"); }
+  std::string log() { return read_file(env->root + "/server.log"); }
 };
 
 TEST_F(LocalServerJourney, ProgIdStartsTheRegisteredProgramWithEmbeddingAndReleaseEndsIt) {
@@ -128,9 +103,9 @@ TEST_F(LocalServerJourney, ProgIdStartsTheRegisteredProgramWithEmbeddingAndRelea
   ASSERT_GT(pid, 0);
   EXPECT_NE(pid, ::getpid());
   EXPECT_NE(log().find(std::to_string(pid) + " start -Embedding\n"), std::string::npos) << log();
-  EXPECT_FALSE(gone(pid));
+  EXPECT_TRUE(alive(pid));
   d->Release();
-  EXPECT_TRUE(wait_for([&] { return gone(pid); })) << log();
+  EXPECT_TRUE(lumatap::test::ends(pid, kServerEnds)) << log();
   EXPECT_NE(log().find(std::to_string(pid) + " object-destroyed"), std::string::npos);
   EXPECT_NE(log().find(std::to_string(pid) + " exit"), std::string::npos);
 }
@@ -141,13 +116,13 @@ TEST_F(LocalServerJourney, SingleUseServesOneCreationSoASecondClientGetsASecondP
   ASSERT_TRUE(first && second);
   long a = call_pid(first), b = call_pid(second);
   EXPECT_NE(a, b);
-  EXPECT_FALSE(gone(a));
-  EXPECT_FALSE(gone(b));
+  EXPECT_TRUE(alive(a));
+  EXPECT_TRUE(alive(b));
   first->Release();
-  EXPECT_TRUE(wait_for([&] { return gone(a); }));
-  EXPECT_FALSE(gone(b));  // each process ends with its own client only
+  EXPECT_TRUE(lumatap::test::ends(a, kServerEnds));
+  EXPECT_TRUE(alive(b));  // each process ends with its own client only
   second->Release();
-  EXPECT_TRUE(wait_for([&] { return gone(b); }));
+  EXPECT_TRUE(lumatap::test::ends(b, kServerEnds));
 }
 
 TEST_F(LocalServerJourney, AStaleRegistrationOfADeadServerIsRemovedAndAServerStarted) {
@@ -166,59 +141,35 @@ TEST_F(LocalServerJourney, AStaleRegistrationOfADeadServerIsRemovedAndAServerSta
   EXPECT_NE(pid, dead);
   EXPECT_NE(::access((dir + "/" + socket_name).c_str(), F_OK), 0);
   d->Release();
-  EXPECT_TRUE(wait_for([&] { return gone(pid); }));
+  EXPECT_TRUE(lumatap::test::ends(pid, kServerEnds));
 }
 
 TEST_F(LocalServerJourney, KillingTheClientReleasesItsObjectsAndEndsTheServer) {
-  int out[2], in[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ASSERT_EQ(::pipe(in), 0);
-  pid_t client = ::fork();
-  if (client == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::close(in[1]);
-    ::close(out[0]);
-    std::string automate = bin("automate");
-    ::execl(automate.c_str(), automate.c_str(), "create", "LumatapTest.LocalObject", "--until-stdin-closes",
-            "--call", "Pid", nullptr);
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
+  const std::string out_path = env->root + "/client.out";
+  std::remove(out_path.c_str());
+  lumatap::test::Process client = lumatap::test::start(
+      {bin("automate"), "create", "LumatapTest.LocalObject", "--until-stdin-closes", "--call", "Pid"},
+      {.log = out_path, .input_pipe = true});
   std::string text;
-  char buf[256];
-  while (text.find("result ") == std::string::npos || text.back() != '\n') {
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  auto answered = [&] {
+    text = read_file(out_path);
+    return text.find("result ") != std::string::npos && text.back() == '\n';
+  };
+  ASSERT_TRUE(
+      lumatap::test::wait_until("the client's answer", 10s, [&] { return answered() || !client.running(); }));
   ASSERT_EQ(text.rfind("created\nresult ", 0), 0u) << text;
   long pid = std::stol(text.substr(text.find("result ") + 7));
-  EXPECT_FALSE(gone(pid));
-  ::kill(client, SIGKILL);
-  ::waitpid(client, nullptr, 0);
-  EXPECT_TRUE(wait_for([&] { return gone(pid); })) << log();
+  EXPECT_TRUE(alive(pid));
+  client.kill();
+  EXPECT_TRUE(lumatap::test::ends(pid, kServerEnds)) << log();
   EXPECT_NE(log().find(std::to_string(pid) + " object-destroyed"), std::string::npos);
-  ::close(in[1]);
-  ::close(out[0]);
 }
 
 TEST_F(LocalServerJourney, AutomateCallsAndReleases) {
-  std::string out_path = env->root + "/automate.out";
-  pid_t client = ::fork();
-  if (client == 0) {
-    int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, 1);
-    std::string automate = bin("automate");
-    ::execl(automate.c_str(), automate.c_str(), "create", "LumatapTest.LocalObject", "--call", "Echo",
-            "hello", nullptr);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(client, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(slurp(out_path), "created\nresult hello\nreleased\n");
+  lumatap::test::Output o =
+      lumatap::test::run({bin("automate"), "create", "LumatapTest.LocalObject", "--call", "Echo", "hello"});
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(o.out, "created\nresult hello\nreleased\n");
 }
 
 TEST(LocalServerFailures, CodesOfTheRuntime) {
