@@ -22,7 +22,7 @@ lumatap_test(lumatap_com_test
           ${CMAKE_CURRENT_LIST_DIR}/tests/variant_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/runtime_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/ref_counted_test.cpp
-  LIBS lumatap_com)
+  LIBS lumatap_com lumatap_testsupport)
 add_dependencies(lumatap_com_test lumatap_com_testserver lumatap_com_noexport)
 
 lumatap_fuzzer(lumatap_guid_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/guid_fuzz.cpp LIBS lumatap_com

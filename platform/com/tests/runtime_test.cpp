@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "com/com.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr CLSID kServed = {0x6A1F0C3E, 0x2B7D, 0x4C11, {0x9E, 0x20, 0x5D, 0x41, 0x7A, 0x33, 0x10, 0x01}};
 constexpr CLSID kOther = {0x6A1F0C3E, 0x2B7D, 0x4C11, {0x9E, 0x20, 0x5D, 0x41, 0x7A, 0x33, 0x10, 0x02}};
@@ -24,24 +22,19 @@ std::string bin_dir() {
 class ComRuntime : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-com-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    prefix_ = tmpl;
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     ::unsetenv("LUMATAP_TEST_COM_INIT_FAIL");
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
   }
-  void TearDown() override {
-    CoUninitialize();
-    fs::remove_all(prefix_);
-  }
+  void TearDown() override { CoUninitialize(); }
   static void register_inproc(REFCLSID clsid, const std::string& path) {
     std::string key = "CLSID\\" + lumatap::com::guid_to_string(clsid) + "\\InprocServer32";
     ASSERT_EQ(
         RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, path.c_str(), static_cast<DWORD>(path.size())),
         ERROR_SUCCESS);
   }
-  std::string prefix_;
+  lumatap::test::TempDir dir_{"com"};
+  std::string prefix_ = dir_.path().string();
 };
 
 std::u16string call_served(IDispatch* d) {
