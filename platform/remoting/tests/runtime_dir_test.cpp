@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "remoting/remoting.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ constexpr uid_t kNobody = 65534;
 class RuntimeDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-runtimedir-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     tmp_ = root_ + "/tmp";
     home_ = root_ + "/home";
     run_ = root_ + "/run";
@@ -52,8 +50,6 @@ class RuntimeDir : public ::testing::Test {
       else
         ::unsetenv(name);
     }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   static void make(const std::string& dir, mode_t mode, uid_t owner) {
     fs::create_directories(dir);
@@ -68,7 +64,9 @@ class RuntimeDir : public ::testing::Test {
            (st.st_mode & 0777) == 0700;
   }
 
-  std::string root_, tmp_, home_, run_, shared_, own_;
+  lumatap::test::TempDir dir_{"runtimedir"};
+  std::string root_ = dir_.path().string();
+  std::string tmp_, home_, run_, shared_, own_;
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
