@@ -6,14 +6,15 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "afx/occ.h"
 #include "browser/browser.h"
 #include "browser/res_protocol.h"
+#include "temp_dir.h"
 #include "test_objects.h"
 #include "text/locale.h"
 #include "windows/dialog.h"
@@ -267,9 +268,8 @@ class BrowserEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     display_ = std::make_unique<test::XvfbDisplay>();
-    prefix_ = std::filesystem::temp_directory_path() / ("browser-prefix-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(prefix_);
-    setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
+    prefix_.emplace("browser");
+    setenv("LUMATAP_PREFIX", prefix_->path().c_str(), 1);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     browser::register_browser_control();
     register_test_counter();
@@ -280,12 +280,11 @@ class BrowserEnvironment : public ::testing::Environment {
         [](HWND h) -> CCmdTarget* { return h == g_dialog ? g_dialog_target : nullptr; });
   }
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(prefix_, ec);
+    prefix_.reset();
     display_.reset();
   }
   std::unique_ptr<test::XvfbDisplay> display_;
-  std::filesystem::path prefix_;
+  std::optional<test::TempDir> prefix_;
 };
 BrowserEnvironment* g_env =
     static_cast<BrowserEnvironment*>(::testing::AddGlobalTestEnvironment(new BrowserEnvironment));
