@@ -1,21 +1,20 @@
 // The reg program end to end: the built binary on a private prefix, checked
 // against what the registry functions then read.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "registry/hive.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -27,10 +26,7 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using lumatap::test::read_file;
 
 class RegTool : public ::testing::Test {
  protected:
@@ -40,42 +36,17 @@ class RegTool : public ::testing::Test {
     reg_ = bin ? std::string(bin) + "/bin/reg"
                : fs::read_symlink("/proc/self/exe").parent_path().string() + "/reg";
     ASSERT_TRUE(fs::exists(reg_)) << reg_;
-    char tmpl[] = "/tmp/lumatap-regtool-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     prefix_ = dir_ + "/prefix";
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
   }
-  void TearDown() override {
-    ::unsetenv("LUMATAP_PREFIX");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { ::unsetenv("LUMATAP_PREFIX"); }
 
   // Runs reg with no terminal on stdin, so it never waits for an answer.
   Outcome reg(const std::vector<std::string>& args) {
-    std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int in = ::open("/dev/null", O_RDONLY);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(reg_.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(reg_.c_str(), argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Outcome r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    std::vector<std::string> argv{reg_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    lumatap::test::Output o = lumatap::test::run(argv);
+    return {o.exit_code, o.out, o.err};
   }
 
   // The bytes the registry functions read, or "<missing>".
@@ -98,7 +69,9 @@ class RegTool : public ::testing::Test {
     return path;
   }
 
-  std::string reg_, dir_, prefix_;
+  lumatap::test::TempDir temp_{"regtool"};
+  std::string dir_ = temp_.path().string();
+  std::string reg_, prefix_;
 };
 
 const char* const kKey = "HKLM\\Software\\Ketrel\\Ketrel Lumatap Button Support\\Brisklet\\Configure";
@@ -215,7 +188,7 @@ TEST_F(RegTool, NamesWithLineBreaksAreRefusedAndTheHiveStaysSound) {
   Outcome after = reg({"add", "HKCU\\Software\\ok", "/v", "v", "/d", "1", "/f"});
   EXPECT_EQ(after.code, 0) << after.err;
   EXPECT_EQ(value(HKEY_CURRENT_USER, "Software\\ok", "v"), "1\0"s);
-  EXPECT_EQ(lumatap::hive::parse(slurp(prefix_ + "/user.reg")).error_count, 0u);
+  EXPECT_EQ(lumatap::hive::parse(read_file(prefix_ + "/user.reg")).error_count, 0u);
 }
 
 TEST_F(RegTool, OverwriteAndDeleteNeedForce) {
@@ -312,7 +285,7 @@ TEST_F(RegTool, ImportReadsVersion5FilesInUtf16) {
     EXPECT_NE(b.code, 0);
     EXPECT_NE(b.err.find("code page"), std::string::npos) << b.err;
   }
-  std::string cut = slurp(utf16_file("cut.reg", text));
+  std::string cut = read_file(utf16_file("cut.reg", text));
   cut.pop_back();
   Outcome c = reg({"import", write_file("cut.reg", cut)});
   EXPECT_NE(c.code, 0);
@@ -381,7 +354,7 @@ TEST_F(RegTool, ExportThenImportRestoresEveryValueExactly) {
 
   std::string file = dir_ + "/ex.reg";
   ASSERT_EQ(reg({"export", "HKCR\\Ex", file}).code, 0);
-  std::string text = slurp(file);
+  std::string text = read_file(file);
   EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
   EXPECT_NE(text.find("[HKEY_CLASSES_ROOT\\Ex\\Sub]\n"), std::string::npos);
   EXPECT_EQ(lumatap::hive::parse(text).error_count, 0u);
@@ -425,14 +398,14 @@ TEST_F(RegTool, DamagedHiveIsReportedAndKeptWhenChanged) {
     std::size_t at = a.out.find("kept as " + prefix_ + "/system.reg.damaged-");
     ASSERT_NE(at, std::string::npos) << a.out;
     std::string name = a.out.substr(at + 8, a.out.find(',', at) - at - 8);
-    EXPECT_EQ(slurp(name), damaged + change[0] + "\n");
+    EXPECT_EQ(read_file(name), damaged + change[0] + "\n");
     EXPECT_EQ(std::count(kept.begin(), kept.end(), name), 0);
     kept.push_back(name);
     // Said once on standard error too.
     std::size_t said = a.err.find("damaged file is kept as " + name);
     EXPECT_NE(said, std::string::npos) << a.err;
     EXPECT_EQ(a.err.find("damaged file is kept", said + 1), std::string::npos) << a.err;
-    EXPECT_EQ(lumatap::hive::parse(slurp(prefix_ + "/system.reg")).error_count, 0u);
+    EXPECT_EQ(lumatap::hive::parse(read_file(prefix_ + "/system.reg")).error_count, 0u);
     EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\S", "good"), "yes\0"s);
   }
   HKEY t = nullptr;
