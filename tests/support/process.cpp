@@ -76,6 +76,29 @@ bool runs(const std::string& stat) {
   return state != 'Z' && state != 'X';
 }
 
+// Reads an entry of /proc/<pid> that goes with the process's memory (cmdline,
+// environ, exe) through the first of its threads that still has it: the main
+// thread's own entries are empty once it has exited, while others still run.
+template <typename Read>
+auto through_any_thread(int pid, Read read) -> decltype(read(fs::path())) {
+  std::error_code ec;
+  for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && task != end;
+       task.increment(ec))
+    if (auto value = read(task->path()); !value.empty()) return value;
+  return {};
+}
+
+// The numbers of /proc: every process's id.
+std::vector<int> process_ids() {
+  std::vector<int> ids;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoi(name));
+  }
+  return ids;
+}
+
 }  // namespace
 
 Process::Process(Process&& other) noexcept { *this = std::move(other); }
@@ -216,7 +239,7 @@ void kill_process(int pid) {
 }
 
 std::vector<std::string> command_line(int pid) {
-  std::string raw = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string raw = through_any_thread(pid, [](const fs::path& task) { return read_file(task / "cmdline"); });
   std::vector<std::string> args;
   size_t at = 0;
   while (at < raw.size()) {
@@ -230,21 +253,33 @@ std::vector<std::string> command_line(int pid) {
 
 std::vector<int> find_processes(const std::string& program, const std::string& environment_entry) {
   std::vector<int> found;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    int pid = std::stoi(name);
+  for (int pid : process_ids()) {
     if (!alive(pid)) continue;
     std::vector<std::string> args = command_line(pid);
     if (args.empty() || fs::path(args[0]).filename() != program) continue;
     if (!environment_entry.empty()) {
-      std::string env = read_file(entry.path() / "environ");
+      std::string env =
+          through_any_thread(pid, [](const fs::path& task) { return read_file(task / "environ"); });
       std::string wanted = environment_entry + '\0';
       if (env.compare(0, wanted.size(), wanted) != 0 && env.find('\0' + wanted) == std::string::npos) continue;
     }
     found.push_back(pid);
   }
+  return found;
+}
+
+fs::path program_file(int pid) {
+  return through_any_thread(pid, [](const fs::path& task) {
+    std::error_code ec;
+    return fs::read_symlink(task / "exe", ec);
+  });
+}
+
+std::vector<int> processes_running_from(const fs::path& folder) {
+  const std::string below = (folder / "").string();
+  std::vector<int> found;
+  for (int pid : process_ids())
+    if (alive(pid) && program_file(pid).string().rfind(below, 0) == 0) found.push_back(pid);
   return found;
 }
 

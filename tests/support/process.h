@@ -76,6 +76,10 @@ std::vector<std::string> command_line(int pid);
 // ends in `program` as a file name and, when given, whose environment holds
 // `environment_entry` ("NAME=VALUE") exactly.
 std::vector<int> find_processes(const std::string& program, const std::string& environment_entry = "");
+// The program file a process runs; empty when it is gone.
+std::filesystem::path program_file(int pid);
+// The same scan: the running processes whose program file lies below folder.
+std::vector<int> processes_running_from(const std::filesystem::path& folder);
 
 // The exit code behind a status from std::system or pclose; -1 when the
 // program did not exit normally (a signal ended it).

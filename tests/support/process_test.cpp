@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "temp_dir.h"
@@ -14,6 +16,7 @@
 namespace {
 
 namespace t = lumatap::test;
+namespace fs = std::filesystem;
 
 char main_thread_state(int pid) {
   std::string stat = t::read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -52,6 +55,48 @@ TEST(Alive, MainThreadGoneIsAliveOnlyWhileAnotherThreadRuns) {
     ::waitpid(pid, nullptr, 0);
     EXPECT_FALSE(t::alive(pid));
   }
+}
+
+// The one scan of /proc finds a program by its name, its environment and the
+// folder of its file, while it runs: never as a zombie, still while only a
+// thread other than its main one runs.
+TEST(FindProcesses, ByNameEnvironmentAndFolderWhileRunning) {
+  t::TempDir dir("fp");
+  fs::copy_file("/bin/sleep", dir / "lt-sleeper");
+  const std::string mark = "LT_FIND_MARK=" + dir.path().string();
+  t::Process sleeper = t::start({(dir / "lt-sleeper").string(), "600"}, {.env = {mark}});
+  const int pid = sleeper.pid();
+  ASSERT_TRUE(
+      t::wait_until("the copy of sleep to run", [&] { return t::program_file(pid) == dir / "lt-sleeper"; }));
+  const std::vector<int> just_it = {pid}, none = {};
+  struct Case {
+    const char* name;
+    std::vector<int> found, expected;
+  } running[] = {
+      {"by name", t::find_processes("lt-sleeper"), just_it},
+      {"by name and environment", t::find_processes("lt-sleeper", mark), just_it},
+      {"another value of the variable", t::find_processes("lt-sleeper", mark + "x"), none},
+      {"a prefix of the name", t::find_processes("lt-sleep"), none},
+      {"by folder", t::processes_running_from(dir.path()), just_it},
+      {"a folder whose name starts alike", t::processes_running_from(dir.path().string() + "x"), none},
+  };
+  for (const Case& c : running) EXPECT_EQ(c.found, c.expected) << c.name;
+
+  ::kill(pid, SIGKILL);  // a zombie until reaped
+  ASSERT_TRUE(
+      t::wait_until("the copy of sleep to be a zombie", [&] { return main_thread_state(pid) == 'Z'; }));
+  EXPECT_EQ(t::find_processes("lt-sleeper"), none);
+  EXPECT_EQ(t::processes_running_from(dir.path()), none);
+
+  const fs::path tests = t::program_file(::getpid()).parent_path();
+  int threaded = child_whose_main_thread_exits(true);
+  ASSERT_TRUE(t::wait_until("the main thread to exit", [&] { return main_thread_state(threaded) == 'Z'; }));
+  std::vector<int> from_tests = t::processes_running_from(tests);
+  EXPECT_EQ(std::count(from_tests.begin(), from_tests.end(), threaded), 1)
+      << "main thread gone, pid " << threaded;
+  EXPECT_FALSE(t::command_line(threaded).empty());
+  ::kill(threaded, SIGKILL);
+  ::waitpid(threaded, nullptr, 0);
 }
 
 TEST(Alive, ARunningProcessIsAliveAndOneWithoutIdIsNot) {
