@@ -21,14 +21,10 @@ class Package : public LoginSession {
     if (::geteuid() != 0) GTEST_SKIP() << "building and installing the package needs root";
     LoginSession::SetUp();
   }
-  // Processes whose program lies below folder.
+  // The programs of the processes whose program lies below folder.
   static std::vector<std::string> running_from(const fs::path& folder) {
     std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc", ec)) {
-      fs::path exe = fs::read_symlink(e.path() / "exe", ec);
-      if (!ec && exe.string().rfind(folder.string() + "/", 0) == 0) out.push_back(exe.string());
-    }
+    for (int pid : processes_running_from(folder)) out.push_back(program_file(pid).string());
     return out;
   }
 };

@@ -2,10 +2,11 @@
 #include "autostart.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <map>
+
+#include "temp_dir.h"
 
 namespace lumatap::test {
 namespace {
@@ -13,9 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Autostart, HonoursTheEntriesConditions) {
-  std::string tmpl = (fs::temp_directory_path() / "autostart-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  fs::path user = fs::path(tmpl) / "user", system = fs::path(tmpl) / "system";
+  TempDir dir("autostart");
+  fs::path user = dir / "user", system = dir / "system";
   fs::create_directories(user);
   fs::create_directories(system);
   struct Entry {
@@ -50,7 +50,6 @@ TEST(Autostart, HonoursTheEntriesConditions) {
       {"other-group", V{"/bin/true", "other-group"}},
   };
   EXPECT_EQ(started, expected);
-  fs::remove_all(tmpl);
 }
 
 }  // namespace
