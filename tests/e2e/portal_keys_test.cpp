@@ -7,21 +7,17 @@
 
 #include "journey.h"
 #include "portal_bus.h"
+#include "temp_dir.h"
 
 namespace lumatap::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 class PortalJourney : public Journey {
  protected:
   void SetUp() override {
-    // Short: the bus socket lives there.
-    std::string tmpl = (fs::temp_directory_path() / "e2e-bus-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    bus_dir_ = tmpl;
-    desktop_ = std::make_unique<buttons::test::PortalBus>(bus_dir_);
+    desktop_ = std::make_unique<buttons::test::PortalBus>(bus_dir_.path().string());
     ASSERT_FALSE(desktop_->address().empty()) << desktop_->error();
     keyd_env_ = {{"DBUS_SESSION_BUS_ADDRESS", desktop_->address()},
                  {"WAYLAND_DISPLAY", "wayland-lumatest"},
@@ -32,8 +28,6 @@ class PortalJourney : public Journey {
     Journey::TearDown();
     if (HasFailure() && desktop_) std::printf("%s\n", desktop_->logs().c_str());
     desktop_.reset();
-    std::error_code ec;
-    fs::remove_all(bus_dir_, ec);
   }
   bool Launched(const std::string& target) {
     for (int i = 0; i < 100; ++i) {
@@ -44,7 +38,7 @@ class PortalJourney : public Journey {
     return false;
   }
 
-  fs::path bus_dir_;
+  lumatap::test::TempDir bus_dir_{"e2e-bus"};  // short: the bus socket lives there
   std::unique_ptr<buttons::test::PortalBus> desktop_;
 };
 
