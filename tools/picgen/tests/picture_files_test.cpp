@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "decoded_pictures.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using picgen::test::decode_gif;
@@ -149,11 +151,11 @@ TEST(PictureFolder, FourKeyTwinsAreTheSixKeyFilesByteForByte) {
 }
 
 TEST(PictureFolder, GeneratorGivesTheSameBytesOnEveryRun) {
-  fs::path again = fs::path(::testing::TempDir()) / ("picgen-rerun-" + std::to_string(getpid()));
-  fs::remove_all(again);
-  std::string command =
-      "'" + (fs::path(picgen::test::build_dir()) / "bin" / "picgen").string() + "' '" + again.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  lumatap::test::TempDir dir("picgen");
+  fs::path again = dir / "rerun";
+  lumatap::test::Output o =
+      lumatap::test::run({(fs::path(picgen::test::build_dir()) / "bin" / "picgen").string(), again.string()});
+  ASSERT_EQ(o.exit_code, 0) << o.out << o.err;
   size_t compared = 0;
   for (const auto& entry : fs::directory_iterator(pictures_dir())) {
     auto name = entry.path().filename();
@@ -161,7 +163,6 @@ TEST(PictureFolder, GeneratorGivesTheSameBytesOnEveryRun) {
     ++compared;
   }
   EXPECT_EQ(compared, 67u);
-  fs::remove_all(again);
 }
 
 TEST(PictureFolder, StyleSheetNamesOnlyExistingPictures) {
