@@ -8,6 +8,7 @@
 
 #include "buttons.h"
 #include "buttons_fixture.h"
+#include "process.h"
 #include "settings.h"
 #include "text/locale.h"
 #include "unwritable_folder.h"
@@ -153,8 +154,9 @@ TEST_F(ButtonConfig, ATitleTypedInTheTerminalReadsTheSameInThePages) {
     SCOPED_TRACE(c.session);
     ::setenv("LANG", c.session, 1);
     reload_locale();
-    std::string reg = "'" + bin_dir() + "/reg' add '" + key + "' /v Title /t REG_SZ /d '" + c.title + "' /f >/dev/null";
-    ASSERT_EQ(std::system(reg.c_str()), 0);
+    lumatap::test::Output added = lumatap::test::run(
+        {bin_dir() + "/reg", "add", key, "/v", "Title", "/t", "REG_SZ", "/d", c.title, "/f"});
+    ASSERT_EQ(added.exit_code, 0) << added.err;
     IDispatch* d = create(CLSID_ButtonConfig, "203");
     ASSERT_NE(d, nullptr);
     VARIANT v = get(d, "Title");
@@ -163,13 +165,7 @@ TEST_F(ButtonConfig, ATitleTypedInTheTerminalReadsTheSameInThePages) {
     VariantClear(&v);
     d->Release();
     // And back out through the terminal unchanged.
-    std::string query = "'" + bin_dir() + "/reg' query '" + key + "' /v Title";
-    std::string out;
-    if (FILE* p = ::popen(query.c_str(), "r")) {
-      char buf[256];
-      for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-      ::pclose(p);
-    }
+    std::string out = lumatap::test::run({bin_dir() + "/reg", "query", key, "/v", "Title"}).out;
     EXPECT_NE(out.find(std::string("REG_SZ    ") + c.title + "\n"), std::string::npos) << out;
   }
   ::setenv("LANG", previous.c_str(), 1);

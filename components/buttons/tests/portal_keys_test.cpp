@@ -23,6 +23,7 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "portal_bus.h"
+#include "process.h"
 #include "registry/registry.h"
 #include "xvfb_display.h"
 
@@ -376,8 +377,9 @@ TEST_F(PortalKeys, AnX11DesktopsPortalComesFirstAndItsNoFallsBackToGrabs) {
       EXPECT_EQ(desktop.activate("mail"), 1);
     } else {
       // The physical key, as the X server sends it.
-      std::string press = "DISPLAY=" + display.name() + " xdotool key XF86Mail";
-      ASSERT_EQ(std::system(press.c_str()), 0);
+      ASSERT_EQ(lumatap::test::run({"xdotool", "key", "XF86Mail"}, {.env = {"DISPLAY=" + display.name()}})
+                    .exit_code,
+                0);
     }
     EXPECT_TRUE(keyd.launched("file=\"http://mail.example/\"")) << read_file(keyd.log());
     EXPECT_TRUE(desktop.notices().empty());

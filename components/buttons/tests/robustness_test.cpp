@@ -23,6 +23,7 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "keyd_socket.h"
+#include "process.h"
 #include "registry/registry.h"
 #include "settings.h"
 
@@ -198,11 +199,9 @@ TEST_F(ConcurrentWriters, TwoPagesAProgramAndTheKeyServiceLoseNothing) {
   pid_t program = spawn(write_through_registry_api);
   pid_t presser = spawn([&] {
     std::string press = bin_dir() + "/press";
-    for (int i = 0; !fs::exists(stop) || i < 8; ++i) {
-      std::string cmd =
-          "'" + press + "' " + std::to_string(201 + i % 4) + " >>'" + presses_out + "' 2>/dev/null";
-      std::system(cmd.c_str());
-    }
+    for (int i = 0; !fs::exists(stop) || i < 8; ++i)
+      std::ofstream(presses_out, std::ios::app)
+          << lumatap::test::run({press, std::to_string(201 + i % 4)}).out;
     return 0;
   });
 
