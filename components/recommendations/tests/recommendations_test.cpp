@@ -10,6 +10,7 @@
 
 #include "com/com.h"
 #include "files/paths.h"
+#include "process.h"
 #include "registry/registry.h"
 #include "temp_dir.h"
 
@@ -186,8 +187,9 @@ TEST_F(RecommendationObject, SetupInstallsTheWebsitesAndKeepsTheMirroredPrograms
   const char* build = std::getenv("LUMATAP_BINARY_DIR");
   ASSERT_NE(build, nullptr);
   write_list("# old\nweb\tGone\thttps://gone.example/\napp\tTexteditor\tC:\\Programs\\Texteditor.lnk\n");
-  std::string cmd = "LUMATAP_BUILD_DIR='" + std::string(build) + "' '" + LUMATAP_SETUP_HOOK + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  lumatap::test::Output setup =
+      lumatap::test::run({LUMATAP_SETUP_HOOK}, {.env = {"LUMATAP_BUILD_DIR=" + std::string(build)}});
+  ASSERT_EQ(setup.exit_code, 0) << setup.out << setup.err;
   ASSERT_TRUE(fs::exists(dir_ + "/recommended.txt"));
   create();
   Rows web = walk(u"web");
