@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "process.h"
 #include "smbios_builder.h"
 #include "smbios_decoder.h"
 #include "temp_dir.h"
@@ -27,16 +28,9 @@ const char* dmidecode_path() {
 // Its placeholders for string number 0 and a number without a string are the
 // empty text for us.
 std::string dmidecode(const std::string& dump, const std::string& keyword) {
-  std::string command =
-      std::string(dmidecode_path()) + " --from-dump '" + dump + "' -s " + keyword + " 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "<popen failed>";
-  std::string out;
-  char chunk[512];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-  int status = pclose(pipe);
-  if (status != 0) return "<dmidecode failed>";
-  std::string line = out.substr(0, out.find('\n'));
+  lumatap::test::Output o = lumatap::test::run({dmidecode_path(), "--from-dump", dump, "-s", keyword});
+  if (o.exit_code != 0) return "<dmidecode failed>";
+  std::string line = o.out.substr(0, o.out.find('\n'));
   if (line == "Not Specified" || line == "<BAD INDEX>") return "";
   return line;
 }
