@@ -14,6 +14,7 @@
 #include "afx/occ.h"
 #include "browser/browser.h"
 #include "browser/res_protocol.h"
+#include "process.h"
 #include "temp_dir.h"
 #include "test_objects.h"
 #include "text/locale.h"
@@ -21,6 +22,7 @@
 #include "windows/messages.h"
 #include "windows/window.h"
 #include "windows/window_gtk.h"
+#include "x_input.h"
 #include "xvfb_display.h"
 
 // Last: X11 names would clash with the test framework's.
@@ -463,18 +465,18 @@ TEST_F(BrowserTest, SiteDecidesKeysAndContextMenus) {
   gtk_widget_grab_focus(GTK_WIDGET(view()));
   run_until([] { return false; }, 300);
   auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(top));
-  std::string focus = "xdotool windowfocus --sync " + std::to_string(xid) + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(focus.c_str()), 0);
+  ASSERT_TRUE(test::focus(std::to_string(xid)));
   g_host.keys_seen.clear();
-  ASSERT_EQ(std::system("xdotool key --delay 50 ctrl+a ctrl+c"), 0);
+  ASSERT_EQ(test::run({"xdotool", "key", "--delay", "50", "ctrl+a", "ctrl+c"}).exit_code, 0);
   ASSERT_TRUE(run_until([] { return eval("keys.indexOf('c') >= 0") == "true"; }, 5000))
       << eval("keys.join()");
   EXPECT_EQ(eval("keys.indexOf('a')"), "-1");
   EXPECT_NE(std::find(g_host.keys_seen.begin(), g_host.keys_seen.end(), 'A'), g_host.keys_seen.end());
 
   int menus = g_host.context_menus;
-  std::string click = "xdotool mousemove --window " + std::to_string(xid) + " 100 100 click 3";
-  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_EQ(test::run({"xdotool", "mousemove", "--window", std::to_string(xid), "100", "100", "click", "3"})
+                .exit_code,
+            0);
   EXPECT_TRUE(run_until([&] { return g_host.context_menus > menus; }, 5000));
   // Text outside fields cannot be selected.
   EXPECT_EQ(eval("getComputedStyle(document.getElementById('p')).webkitUserSelect"), "none");
