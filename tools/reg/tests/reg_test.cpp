@@ -433,9 +433,9 @@ TEST_F(RegTool, TypedTextIsConvertedBetweenTheTerminalAndTheCodePage) {
   fs::create_directories(locales);
   ::setenv("LOCPATH", locales.c_str(), 1);
   for (const auto& c : cases) {
-    std::string cmd = std::string("localedef -i ") + c.source + " -f " + c.charset + " " + locales + "/" +
-                      c.locale + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    lumatap::test::Output made =
+        lumatap::test::run({"localedef", "-i", c.source, "-f", c.charset, locales + "/" + c.locale});
+    ASSERT_EQ(made.exit_code, 0) << c.locale << "\n" << made.out << made.err;
     ::setenv("LC_ALL", c.locale, 1);
     Outcome a = reg({"add", "HKCU\\Software\\Typed", "/v", "Name", "/d", c.typed, "/f"});
     ASSERT_EQ(a.code, 0) << c.locale << ": " << a.err;
