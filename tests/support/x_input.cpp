@@ -11,10 +11,12 @@ void click_at(int x, int y, int count) {
        std::to_string(count), "--delay", "60", "1"});
 }
 
-void press_keys(const std::vector<std::string>& keys, int delay_ms) {
+::testing::AssertionResult press_keys(const std::vector<std::string>& keys, int delay_ms) {
   std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers", "--delay", std::to_string(delay_ms)};
   argv.insert(argv.end(), keys.begin(), keys.end());
-  run(argv);
+  Output o = run(argv);
+  if (o.exit_code == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "xdotool key exited with " << o.exit_code << ": " << o.err;
 }
 
 void type_text(const std::string& text, int delay_ms) {

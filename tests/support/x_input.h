@@ -12,8 +12,8 @@ namespace lumatap::test {
 // `count` times (2: a double-click).
 void click_at(int x, int y, int count = 1);
 // Key names as xdotool takes them: "Return", "ctrl+c", "alt+F4"; delay_ms
-// between them.
-void press_keys(const std::vector<std::string>& keys, int delay_ms = 12);
+// between them. Fails when xdotool could not send them.
+::testing::AssertionResult press_keys(const std::vector<std::string>& keys, int delay_ms = 12);
 // Types text with a pause between keys, as a quick typist would.
 void type_text(const std::string& text, int delay_ms = 15);
 // Gives the window the keyboard focus and waits until the server reports it;

@@ -90,7 +90,7 @@ TEST_F(UserNotice, WithoutANotificationServerAMessageWindowShowsItUntilTheUserCl
     display.screenshot((fs::path(lumatap::test::artifacts_dir()) / "user-notice-window.png").string());
     // The user closes it with Escape, as typed on the keyboard.
     ASSERT_TRUE(lumatap::test::focus(window));
-    lumatap::test::press_keys({"Escape"});
+    ASSERT_TRUE(lumatap::test::press_keys({"Escape"}));
     EXPECT_TRUE(lumatap::test::wait_until("the message window gone after Escape", 10s,
                                           [&] { return lumatap::test::find_windows(named).empty(); }));
   }
