@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "journey.h"
+#include "x_input.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(EveryButton, RocketAndF2AreSetFromThePagesAndStartTheirNewSetting) {
 
   // Pressed once, right after the program ended: its advisors can no longer
   // take the press, so the new setting starts.
-  ASSERT_EQ(std::system("xdotool key XF86Launch2"), 0);
+  ASSERT_TRUE(lumatap::test::press_keys({"XF86Launch2"}));
   bool launched = false;
   for (auto end = std::chrono::steady_clock::now() + 10s;
        !launched && std::chrono::steady_clock::now() < end;) {

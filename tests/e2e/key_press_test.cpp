@@ -102,7 +102,7 @@ TEST_F(KeyPress, APhysicalKeyStartsAProgramWithArgumentsAQuotedPathOrAnAddressWi
 
 TEST_F(KeyPress, AStartThatFailsIsToldToTheUserNamingTheButton) {
   SetTarget(202, "My tool", "Z:\\nowhere\\app -q");
-  ASSERT_EQ(std::system("xdotool key XF86Favorites"), 0);
+  ASSERT_TRUE(lumatap::test::press_keys({"XF86Favorites"}));
   EXPECT_EQ(bus_->next_notice(),
             "Lumatap buttons|The Shopping button could not start \u201CMy tool\u201D|"
             "\u201CZ:\\nowhere\\app -q\u201D is in a folder that was not found. "

@@ -84,7 +84,7 @@ TEST_F(Wizard, APhysicalPressBriskletCanNoLongerTakeStartsTheTarget) {
   Start();
   WaitFor(kSelected, "rocket");
   ASSERT_EQ(::kill(brisklet_pid_, SIGSTOP), 0);
-  ASSERT_EQ(std::system("xdotool key XF86Mail"), 0);
+  ASSERT_TRUE(lumatap::test::press_keys({"XF86Mail"}));
   bool launched = false;
   for (int i = 0; i < 100 && !launched; ++i) {
     launched = ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
