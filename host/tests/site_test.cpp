@@ -11,6 +11,7 @@
 #include "BrowserOccManager.h"
 #include "VeskCfgApp.h"
 #include "bridge/ExternalUI.h"
+#include "process.h"
 #include "windows/window.h"
 #include "xvfb_display.h"
 
@@ -158,8 +159,8 @@ class AcceleratorTest : public SiteTest {
     DestroyWindow(window_);
   }
   static void Press(const char* how, const char* key) {
-    std::string cmd = std::string("xdotool ") + how + " " + key;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    lumatap::test::Output o = lumatap::test::run({"xdotool", how, key});
+    ASSERT_EQ(o.exit_code, 0) << how << " " << key << ": " << o.err;
   }
   static bool CtrlBecomes(bool down) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
