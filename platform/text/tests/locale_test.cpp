@@ -1,7 +1,6 @@
 #include "text/locale.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "registry/registry.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -73,18 +73,12 @@ TEST(LocaleNames, GiveCodePageAndLanguage) {
 class Locale : public testing::Test {
  protected:
   void SetUp() override {
-    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-    prefix_ = std::filesystem::temp_directory_path() /
-              ("lumatap-locale-" + std::to_string(getpid()) + "-" + t->name());
-    std::filesystem::remove_all(prefix_);
-    std::filesystem::create_directories(prefix_);
     setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
   }
   void TearDown() override {
     for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(v);
     lumatap::reload_locale();
-    std::filesystem::remove_all(prefix_);
   }
   void set_value(const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
@@ -96,7 +90,8 @@ class Locale : public testing::Test {
   void set_text(const char* name, const char* text) {
     set_value(name, REG_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
   }
-  std::filesystem::path prefix_;
+  lumatap::test::TempDir dir_{"locale"};
+  std::filesystem::path prefix_ = dir_.path();
 };
 
 TEST_F(Locale, VariablesInOrderOfPrecedence) {

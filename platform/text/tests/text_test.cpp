@@ -1,14 +1,13 @@
 #include "text/text.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "temp_dir.h"
 #include "text/locale.h"
 
 namespace {
@@ -207,17 +206,12 @@ class AnsiCodePage : public testing::Test {
     setenv("LC_ALL", locale, 1);
     lumatap::reload_locale();
   }
-  void SetUp() override {
-    prefix_ = std::filesystem::temp_directory_path() / ("lumatap-text-" + std::to_string(getpid()));
-    std::filesystem::create_directories(prefix_);
-    setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
-  }
+  void SetUp() override { setenv("LUMATAP_PREFIX", prefix_.path().c_str(), 1); }
   void TearDown() override {
     unsetenv("LC_ALL");
     lumatap::reload_locale();
-    std::filesystem::remove_all(prefix_);
   }
-  std::filesystem::path prefix_;
+  lumatap::test::TempDir prefix_{"text"};
 };
 
 TEST_F(AnsiCodePage, CharUpperFollowsTheCodePage) {
