@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "registry/hive.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -31,17 +32,8 @@ const char* const kConfigure = "Software\\Ketrel\\Ketrel Lumatap Button Support\
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lumatap-registry-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    prefix_ = tmpl;
-    ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("LUMATAP_PREFIX");
-    std::error_code ec;
-    fs::remove_all(prefix_, ec);
-  }
+  void SetUp() override { ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1); }
+  void TearDown() override { ::unsetenv("LUMATAP_PREFIX"); }
 
   std::string system_reg() const { return prefix_ + "/system.reg"; }
 
@@ -86,7 +78,8 @@ class Registry : public ::testing::Test {
     return v;
   }
 
-  std::string prefix_;
+  lumatap::test::TempDir dir_{"registry"};
+  std::string prefix_ = dir_.path().string();
 };
 
 struct Case {
