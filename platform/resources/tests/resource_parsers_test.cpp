@@ -13,6 +13,7 @@
 #include "resources/pe_resources.h"
 #include "resources/res_format.h"
 #include "resources/resources.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -259,7 +260,8 @@ TEST(PeResources, ReadsPe32AndPe32Plus) {
 
 TEST(PeResources, ProgramWithoutResourcesLoadsButFindsNothing) {
   const Bytes pe = make_pe(false, sample_directory(), 0);
-  const std::string path = ::testing::TempDir() + "/no-resources.exe";
+  lumatap::test::TempDir dir("pe");
+  const std::string path = (dir / "no-resources.exe").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pe.data()), pe.size());
   HMODULE m = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(m, nullptr);
@@ -466,7 +468,8 @@ TEST(GroupIcons, AnImageNamedManyTimesIsCopiedOnce) {
   }
   const Bytes elf = make_elf(true, res_stream({res_entry(u"", 3, u"", 1, 0x0409, image),
                                                res_entry(u"", 14, u"", 1, 0x0409, group)}));
-  const std::string path = ::testing::TempDir() + "/one-image-many-times.so";
+  lumatap::test::TempDir dir("elf");
+  const std::string path = (dir / "one-image-many-times.so").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(elf.data()), elf.size());
   HMODULE m = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(m, nullptr);

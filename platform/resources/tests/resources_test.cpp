@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "temp_dir.h"
 #include "text/locale.h"
 #include "text/text.h"
 
@@ -27,11 +29,12 @@ const fs::path kFixtures = LUMATAP_RES_FIXTURES;
 class Resources : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    prefix_ = fs::temp_directory_path() / ("lumatap-res-" + std::to_string(::getpid()));
+    dir_ = std::make_unique<lumatap::test::TempDir>("res");
+    prefix_ = dir_->path();
     fs::create_directories(prefix_ / "drive_c");
     ::setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
   }
-  static void TearDownTestSuite() { fs::remove_all(prefix_); }
+  static void TearDownTestSuite() { dir_.reset(); }
   void SetUp() override { use_locale("en_US"); }
 
   static void use_locale(const char* name) {
@@ -59,8 +62,10 @@ class Resources : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  static std::unique_ptr<lumatap::test::TempDir> dir_;
   static fs::path prefix_;
 };
+std::unique_ptr<lumatap::test::TempDir> Resources::dir_;
 fs::path Resources::prefix_;
 
 struct PageLanguage {
