@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,24 +19,17 @@
 #include "files/paths.h"
 #include "shell/helper_environment.h"
 #include "shell/process.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using lumatap::test::read_file;
 
 class ShellExecuteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir =
-        (fs::temp_directory_path() / ("shell-exec-" + std::to_string(rd()) + std::to_string(rd()))).string();
     fs::create_directories(dir + "/drive_c/windows");
     fs::create_directories(dir + "/drive_c/Docs/Sub Dir");
     ::setenv("LUMATAP_PREFIX", dir.c_str(), 1);
@@ -66,20 +57,17 @@ class ShellExecuteTest : public ::testing::Test {
     ::setenv("LUMATAP_RECORDER_OUT", out.c_str(), 1);
     lumatap::set_current_dos_directory("C:\\");
   }
-  void TearDown() override {
-    ::unsetenv("LUMATAP_RECORDER_OUT");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { ::unsetenv("LUMATAP_RECORDER_OUT"); }
   std::string wait_for_record() {
     for (int i = 0; i < 500; ++i) {
-      std::string text = read_all(out);
+      std::string text = read_file(out);
       if (text.find("--\n") != std::string::npos) return text;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return read_all(out);
+    return read_file(out);
   }
-  std::string dir;
+  lumatap::test::TempDir temp_{"shellexec"};
+  std::string dir = temp_.path().string();
   std::string out;
 };
 
