@@ -1,7 +1,6 @@
 // A private installation folder for one test, and the locale set for it.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "temp_dir.h"
 #include "text/locale.h"
 
 namespace lumatap::test {
@@ -16,10 +16,6 @@ namespace lumatap::test {
 class TempPrefix : public testing::Test {
  protected:
   void SetUp() override {
-    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-    prefix_ = std::filesystem::temp_directory_path() / ("lumatap-" + std::string(t->test_suite_name()) + "-" +
-                                                        t->name() + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(prefix_);
     std::filesystem::create_directories(prefix_ / "drive_c");
     setenv("LUMATAP_PREFIX", prefix_.c_str(), 1);
     use_locale("en_US");
@@ -29,9 +25,9 @@ class TempPrefix : public testing::Test {
     SetCurrentDirectoryA("Z:\\");
     unsetenv("LC_ALL");
     lumatap::reload_locale();
+    // A test may have made it unwritable; the folder goes with dir_.
     std::error_code ec;
     std::filesystem::permissions(prefix_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(prefix_, ec);
   }
   void use_locale(const char* name) {
     setenv("LC_ALL", name, 1);
@@ -45,7 +41,9 @@ class TempPrefix : public testing::Test {
     std::filesystem::create_directories(std::filesystem::path(c(rel)).parent_path());
     std::ofstream(c(rel)) << "x";
   }
-  std::filesystem::path prefix_;
+  TempDir dir_{"prefix"};
+  // Below dir_, so that what a test puts beside it goes too.
+  std::filesystem::path prefix_ = dir_ / "prefix";
 };
 
 }  // namespace lumatap::test
