@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/shell_folders.h"
+#include "process.h"
 #include "registry/registry.h"
 #include "temp_prefix.h"
 #include "unwritable_folder.h"
@@ -34,24 +35,14 @@ class SetupPrefix : public lumatap::test::TempPrefix {
     build_ = bin;
     ASSERT_TRUE(fs::exists(build_ + "/bin/reg")) << "build the reg target first";
     hooks_ = prefix_.string() + "-hooks";
-    fs::remove_all(hooks_);
     fs::create_directories(hooks_);
   }
-  void TearDown() override {
-    fs::remove_all(hooks_);
-    TempPrefix::TearDown();
-  }
   int run() {
-    std::string cmd = "LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_ +
-                      "' LUMATAP_SETUP_HOOK_DIR='" + hooks_ + "' '" + script_ + "' >'" + prefix_.string() +
-                      "-log' 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::ifstream log(prefix_.string() + "-log");
-    std::stringstream text;
-    text << log.rdbuf();
-    fs::remove(prefix_.string() + "-log");
-    if (rc != 0) ADD_FAILURE() << text.str();
-    return rc;
+    lumatap::test::Output o =
+        lumatap::test::run({script_}, {.env = {"LUMATAP_SETUP_PRIVATE_HOME=1", "LUMATAP_BUILD_DIR=" + build_,
+                                               "LUMATAP_SETUP_HOOK_DIR=" + hooks_}});
+    if (o.exit_code != 0) ADD_FAILURE() << o.out << o.err;
+    return o.exit_code;
   }
   // Every file and link below the prefix with its content, to compare runs.
   std::map<std::string, std::string> tree() const {
@@ -100,15 +91,13 @@ TEST_F(SetupPrefix, AFullDiskLeavesNoHalfWrittenFileAndSaysSoOnce) {
     SCOPED_TRACE(size);
     lumatap::test::SmallDisk disk(prefix_, size);
     if (!disk.ok()) GTEST_SKIP() << disk.why_not();
-    std::string log = prefix_.string() + "-log";
     // A locale the machine lacks would add a warning of the shell to the output.
-    std::string cmd = "env -u LC_ALL LUMATAP_SETUP_PRIVATE_HOME=1 LUMATAP_BUILD_DIR='" + build_ + "' '" + script_ +
-                      "' >/dev/null 2>'" + log + "'";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
-    std::ifstream in(log);
+    lumatap::test::Output o = lumatap::test::run(
+        {script_}, {.env = {"LC_ALL", "LUMATAP_SETUP_PRIVATE_HOME=1", "LUMATAP_BUILD_DIR=" + build_}});
+    EXPECT_NE(o.exit_code, 0);
+    std::istringstream in(o.err);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    fs::remove(log);
     ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + "\n" + lines.back());
     EXPECT_EQ(lines[0].rfind("setup-prefix: cannot write ", 0), 0u) << lines[0];
     EXPECT_TRUE(lines[0].find("disk is full") != std::string::npos ||
