@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "resources/resources.h"
+#include "temp_dir.h"
 #include "windows/controls.h"
 #include "windows/dialog.h"
 #include "windows/gdi.h"
@@ -175,9 +177,10 @@ void settle(HWND dialog) {
   }
 }
 
-void xdotool(const std::string& args) {
-  std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+void xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  lumatap::test::Output o = lumatap::test::run(args);
+  ASSERT_EQ(o.exit_code, 0) << args[1] << ": " << o.err;
 }
 
 // Screen position of the middle of a widget.
@@ -194,7 +197,7 @@ POINT centre_of(GtkWidget* w) {
 
 void click(GtkWidget* w) {
   POINT p = centre_of(w);
-  xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+  xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
 }
 
 class DialogTest : public ::testing::Test {
@@ -218,7 +221,7 @@ class DialogTest : public ::testing::Test {
     pump_once(nullptr);
   }
   HWND item(int id) { return GetDlgItem(dialog_, id); }
-  void key(const std::string& keys) { xdotool("key --clearmodifiers " + keys); }
+  void key(const std::string& name) { xdotool({"key", "--clearmodifiers", name}); }
 
   Log log_;
   std::vector<BYTE> bytes_;
@@ -855,10 +858,18 @@ TEST_F(DialogTest, ModalBoxFromASystemMenuItemTakesInputAndGivesItBack) {
     click(last);
   };
   const Case cases[] = {
-      {"keyboard, Enter", by_keyboard, [](HWND) { xdotool("key --clearmodifiers Return"); }, IDOK},
+      {"keyboard, Enter", by_keyboard,
+       [](HWND) {
+         xdotool({"key", "--clearmodifiers", "Return"});
+       },
+       IDOK},
       {"mouse, click", by_mouse, [](HWND d) { click(widget_of(GetDlgItem(d, 1005))); }, 1005},
       {"keyboard, click", by_keyboard, [](HWND d) { click(widget_of(GetDlgItem(d, 1005))); }, 1005},
-      {"mouse, Enter", by_mouse, [](HWND) { xdotool("key --clearmodifiers Return"); }, IDOK},
+      {"mouse, Enter", by_mouse,
+       [](HWND) {
+         xdotool({"key", "--clearmodifiers", "Return"});
+       },
+       IDOK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1070,8 +1081,8 @@ TEST(ModalDialog, DialogBoxParamReadsTheTemplateAndItsInitRecord) {
 // --- message boxes -------------------------------------------------------
 
 TEST(MessageBox, LogsAndReturnsTheButtonPressed) {
-  std::string log_path = std::filesystem::temp_directory_path() / ("lumatap-mb-" + std::to_string(getpid()));
-  std::filesystem::remove(log_path);
+  lumatap::test::TempDir dir("mb");
+  std::string log_path = (dir / "messagebox.log").string();
   setenv("LUMATAP_MESSAGEBOX_LOG", log_path.c_str(), 1);
   struct Case {
     const char* text;
@@ -1098,8 +1109,16 @@ TEST(MessageBox, LogsAndReturnsTheButtonPressed) {
          click(widget_of(GetDlgItem(box, IDOK)));  // a real click on OK
        },
        IDOK},
-      {"Escape means OK here.", MB_OK, [](HWND) { xdotool("key Escape"); }, IDOK},
-      {"Cancel?", MB_OKCANCEL, [](HWND) { xdotool("key Escape"); }, IDCANCEL},
+      {"Escape means OK here.", MB_OK,
+       [](HWND) {
+         xdotool({"key", "Escape"});
+       },
+       IDOK},
+      {"Cancel?", MB_OKCANCEL,
+       [](HWND) {
+         xdotool({"key", "Escape"});
+       },
+       IDCANCEL},
       {"Yes or no?", MB_YESNO | MB_ICONQUESTION,
        [](HWND box) {
          // Escape and the close box do nothing without a Cancel button.
@@ -1108,7 +1127,11 @@ TEST(MessageBox, LogsAndReturnsTheButtonPressed) {
          PostMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
        },
        IDNO},
-      {"Default second", MB_YESNO | MB_DEFBUTTON2, [](HWND) { xdotool("key Return"); }, IDNO},
+      {"Default second", MB_YESNO | MB_DEFBUTTON2,
+       [](HWND) {
+         xdotool({"key", "Return"});
+       },
+       IDNO},
   };
   for (const auto& c : cases) {
     set_message_box_observer(c.press);
@@ -1123,7 +1146,6 @@ TEST(MessageBox, LogsAndReturnsTheButtonPressed) {
   for (std::string l; std::getline(in, l);) ++lines;
   EXPECT_EQ(lines, 5);
   unsetenv("LUMATAP_MESSAGEBOX_LOG");
-  std::filesystem::remove(log_path);
 }
 
 // --- windows of registered classes -----------------------------------------
