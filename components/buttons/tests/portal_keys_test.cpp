@@ -15,16 +15,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <thread>
 
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "portal_bus.h"
 #include "process.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
+#include "wait.h"
 #include "xvfb_display.h"
 
 namespace lumatap::buttons::test {
@@ -32,22 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds within = 20s) {
-  auto until = std::chrono::steady_clock::now() + within;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using lumatap::test::read_file;
+using lumatap::test::wait_until;
 
 // One running lumatap-keyd with its own runtime folder, log and shell log.
 class Keyd {
@@ -91,10 +76,12 @@ class Keyd {
   std::string log() const { return dir_ + "/keyd.log"; }
   std::string shell_log() const { return dir_ + "/shell.log"; }
   bool logged(const std::string& text, std::chrono::milliseconds within = 20s) const {
-    return eventually([&] { return read_file(log()).find(text) != std::string::npos; }, within);
+    return wait_until("\"" + text + "\" in the key service's log", within,
+                      [&] { return read_file(log()).find(text) != std::string::npos; });
   }
   bool launched(const std::string& target) const {
-    return eventually([&] { return read_file(shell_log()).find(target) != std::string::npos; });
+    return wait_until(target + " started", 20s,
+                      [&] { return read_file(shell_log()).find(target) != std::string::npos; });
   }
   // A connection to the service with line sent, or -1.
   int request(const std::string& line) {
@@ -102,7 +89,8 @@ class Keyd {
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (!eventually([&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; }) ||
+    if (!wait_until("a connection to the key service", 20s,
+                    [&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; }) ||
         ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
       ::close(fd);
       return -1;
