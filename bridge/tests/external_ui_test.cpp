@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "files/files.h"
 #include "files/paths.h"
 #include "prefix_fixture.h"
+#include "temp_dir.h"
 #include "text/text.h"
 #include "windows/window.h"
 
@@ -244,14 +244,11 @@ TEST_F(ExternalUITest, ShellExecuteIsAlwaysTrueAndIsExecutableReturnsBoolean) {
   EXPECT_EQ(missing.result.vt, VT_BOOL);
   EXPECT_EQ(missing.result.boolVal, VARIANT_TRUE);
   ::unsetenv("LUMATAP_SHELL_LOG");
-  std::ifstream in(log);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_NE(
-      ss.str().find("file=\"C:\\\\nothing\\\\here.exe\" params=\"\" dir=\"C:\\\\nothing\\\\\" result=3"),
-      std::string::npos)
-      << ss.str();
-  EXPECT_EQ(ss.str().find("run="), std::string::npos);
+  const std::string logged = lumatap::test::read_file(log);
+  EXPECT_NE(logged.find("file=\"C:\\\\nothing\\\\here.exe\" params=\"\" dir=\"C:\\\\nothing\\\\\" result=3"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("run="), std::string::npos);
 
   Call yes;
   invoke(yes, u"isExecutable", {text(u"c:\\windows\\notepad.exe /p")});
@@ -290,12 +287,10 @@ TEST_F(ExternalUITest, TextThatCannotNameTheFileStartsNothing) {
          }()});
   EXPECT_EQ(embedded.result.boolVal, VARIANT_FALSE);  // the existing folder has no program
   ::unsetenv("LUMATAP_SHELL_LOG");
-  std::ifstream in(log);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str().find("run="), std::string::npos) << ss.str();
-  EXPECT_NE(ss.str().find("file=\"C:\\\\nothing\" "), std::string::npos) << ss.str();
-  EXPECT_NE(ss.str().find("file=\"C:\\\\windows\\\\?.exe\""), std::string::npos) << ss.str();
+  const std::string logged = lumatap::test::read_file(log);
+  EXPECT_EQ(logged.find("run="), std::string::npos) << logged;
+  EXPECT_NE(logged.find("file=\"C:\\\\nothing\" "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("file=\"C:\\\\windows\\\\?.exe\""), std::string::npos) << logged;
 }
 
 TEST_F(ExternalUITest, MessageBeepWithoutADisplayIsNotAccepted) {

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -14,17 +12,13 @@
 #include "files/paths.h"
 #include "prefix_fixture.h"
 #include "shell/shelllink_format.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using lumatap::test::read_file;
 
 class PickingTest : public ::testing::Test {
  protected:
@@ -60,7 +54,7 @@ class PickingTest : public ::testing::Test {
     std::vector<std::string> records;
     while (std::chrono::steady_clock::now() < deadline) {
       records.clear();
-      std::string text = read_all(out);
+      std::string text = read_file(out);
       size_t pos = 0, end;
       while ((end = text.find("--\n", pos)) != std::string::npos) {
         records.push_back(text.substr(pos, end - pos));
@@ -154,7 +148,7 @@ TEST_F(PickingTest, IsExecutableSeesChangesBetweenCalls) {
 TEST_F(PickingTest, ShellExecuteStartsTheProgramInItsOwnFolder) {
   EXPECT_TRUE(ShellExecuteFile("C:\\Program Files\\My App\\recorder.exe", "one \"two three\" x;y $(id)"));
   auto records = wait_for_records(1);
-  ASSERT_EQ(records.size(), 1u) << read_all(log);
+  ASSERT_EQ(records.size(), 1u) << read_file(log);
   EXPECT_EQ(records[0], "cwd=" + prefix.drive_c() +
                             "/Program Files/My App\nfds=0\nsid=1\n"
                             "arg=one\narg=two three\narg=x;y\narg=$(id)\n");
@@ -163,7 +157,7 @@ TEST_F(PickingTest, ShellExecuteStartsTheProgramInItsOwnFolder) {
 TEST_F(PickingTest, ShellExecuteOpensDocumentsByTheirAssociation) {
   EXPECT_TRUE(ShellExecuteFile("C:\\Files\\a;b $(x) c.memo", ""));
   auto records = wait_for_records(1);
-  ASSERT_EQ(records.size(), 1u) << read_all(log);
+  ASSERT_EQ(records.size(), 1u) << read_file(log);
   // The name stays one argument, in DOS form, for our own program.
   EXPECT_EQ(records[0],
             "cwd=" + prefix.drive_c() + "/Files\nfds=0\nsid=1\narg=--doc\narg=C:\\Files\\a;b $(x) c.memo\n");
@@ -177,7 +171,7 @@ TEST_F(PickingTest, ShellExecuteFollowsShortcutFiles) {
   ASSERT_EQ(lumatap::save_shell_link("C:\\Files\\start.lnk", link), 0u);
   EXPECT_TRUE(ShellExecuteFile("C:\\Files\\start.lnk", ""));
   auto records = wait_for_records(1);
-  ASSERT_EQ(records.size(), 1u) << read_all(log);
+  ASSERT_EQ(records.size(), 1u) << read_file(log);
   EXPECT_EQ(records[0], "cwd=" + prefix.drive_c() + "/Files\nfds=0\nsid=1\narg=from-link\n");
 }
 
@@ -198,8 +192,8 @@ TEST_F(PickingTest, ShellExecuteOfWhatCannotStartStartsNothing) {
   };
   for (const auto& [file, params] : cases) EXPECT_TRUE(ShellExecuteFile(file.c_str(), params.c_str()));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(fs::exists(out)) << read_all(out);
-  std::string text = read_all(log);
+  EXPECT_FALSE(fs::exists(out)) << read_file(out);
+  std::string text = read_file(log);
   EXPECT_EQ(text.find("run="), std::string::npos) << text;
 }
 
@@ -207,7 +201,7 @@ TEST_F(PickingTest, ShellExecutePassesAHugeArgumentWhole) {
   std::string huge(100 * 1024, 'x');
   EXPECT_TRUE(ShellExecuteFile("C:\\Program Files\\My App\\recorder.exe", huge.c_str()));
   auto records = wait_for_records(1);
-  ASSERT_EQ(records.size(), 1u) << read_all(log);
+  ASSERT_EQ(records.size(), 1u) << read_file(log);
   EXPECT_NE(records[0].find("arg=" + huge + "\n"), std::string::npos);
 }
 
