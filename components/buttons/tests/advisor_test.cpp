@@ -13,13 +13,13 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "browser/events.h"
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "keyd_socket.h"
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -121,12 +121,7 @@ class Advisor : public ButtonsTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  std::string shell_log() {
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string shell_log() { return lumatap::test::read_file(log_); }
   static IBridgeEventSource* events_of(IDispatch* d) {
     IBridgeEventSource* source = nullptr;
     EXPECT_EQ(d->QueryInterface(IID_IBridgeEventSource, reinterpret_cast<void**>(&source)), S_OK);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "temp_dir.h"
 #include "wait.h"
 
 namespace lumatap::buttons::test {
@@ -22,12 +23,7 @@ constexpr const char* kFrontend = "/usr/libexec/xdg-desktop-portal";
 constexpr const char* kBackendName = "org.freedesktop.impl.portal.desktop.lumatest";
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 
-std::string read_file(const std::string& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using lumatap::test::read_file;
 
 void end(int& pid) {
   if (pid <= 0) return;
