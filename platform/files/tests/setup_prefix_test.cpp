@@ -14,6 +14,7 @@
 #include "files/shell_folders.h"
 #include "process.h"
 #include "registry/registry.h"
+#include "temp_dir.h"
 #include "temp_prefix.h"
 #include "unwritable_folder.h"
 
@@ -52,10 +53,7 @@ class SetupPrefix : public lumatap::test::TempPrefix {
       if (e.is_symlink()) {
         out[rel] = "link " + fs::read_symlink(e.path()).string();
       } else if (e.is_regular_file()) {
-        std::ifstream f(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        out[rel] = s.str();
+        out[rel] = lumatap::test::read_file(e.path());
       } else {
         out[rel] = "dir";
       }
