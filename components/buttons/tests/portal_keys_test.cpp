@@ -2,14 +2,11 @@
 // bus: the real xdg-desktop-portal frontend with the test desktop behind it.
 // Presses arrive as the portal's Activated signals; the service acts on them
 // as on grabbed keys.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,30 +45,23 @@ class Keyd {
                 ".socket") {
     fs::create_directories(dir_ + "/run");
     ::chmod((dir_ + "/run").c_str(), 0700);
-    std::string program = bin_dir() + "/lumatap-keyd";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      int fd = ::open(log().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-      ::setenv("LUMATAP_SHELL_LOG", shell_log().c_str(), 1);
-      auto set = [](const char* name, const std::string& v) {
-        v.empty() ? ::unsetenv(name) : ::setenv(name, v.c_str(), 1);
-      };
-      set("DBUS_SESSION_BUS_ADDRESS", bus);
-      set("WAYLAND_DISPLAY", wayland ? "wayland-lumatest" : "");
-      set("DISPLAY", display);
-      ::unsetenv("XDG_SESSION_TYPE");
-      // A GLib critical is a fault of ours: it ends the service, and the test fails.
-      ::setenv("G_DEBUG", "fatal-criticals", 1);
-      ::execl(program.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    // An empty value removes the variable.
+    auto set = [](const char* name, const std::string& v) {
+      return v.empty() ? std::string(name) : name + ("=" + v);
+    };
+    process_ = lumatap::test::start(
+        {bin_dir() + "/lumatap-keyd"},
+        {.env = {"XDG_RUNTIME_DIR=" + dir_ + "/run", "LUMATAP_SHELL_LOG=" + shell_log(),
+                 set("DBUS_SESSION_BUS_ADDRESS", bus),
+                 set("WAYLAND_DISPLAY", wayland ? "wayland-lumatest" : ""), set("DISPLAY", display),
+                 "XDG_SESSION_TYPE",
+                 // A GLib critical is a fault of ours: it ends the service, and the test fails.
+                 "G_DEBUG=fatal-criticals"},
+         .log = log()});
   }
   ~Keyd() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    process_.terminate();
+    process_.ends(20s);  // else killed
   }
   std::string log() const { return dir_ + "/keyd.log"; }
   std::string shell_log() const { return dir_ + "/shell.log"; }
@@ -131,7 +121,7 @@ class Keyd {
  private:
   std::string dir_;
   std::string socket_;
-  int pid_ = -1;
+  lumatap::test::Process process_;
 };
 
 class PortalKeys : public ButtonsTest {
