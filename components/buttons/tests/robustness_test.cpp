@@ -2,7 +2,6 @@
 // button configuration objects, a program writing through the registry API,
 // and the key service reading targets for presses. Nothing may be lost and
 // no reader may ever see a title beside another setting's path.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,10 +77,8 @@ class ConcurrentWriters : public ButtonsTest {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
-    if (keyd_ > 0) {
-      ::kill(keyd_, SIGTERM);
-      ::waitpid(keyd_, nullptr, 0);
-    }
+    keyd_.terminate();
+    keyd_.ends(20s);  // else killed
   }
 
   // Runs body in a child process; its exit code is its verdict.
@@ -103,7 +100,7 @@ class ConcurrentWriters : public ButtonsTest {
   }
 
   std::vector<pid_t> children_;
-  pid_t keyd_ = -1;
+  lumatap::test::Process keyd_;
 };
 
 // One page's writes: a configuration object per button, Title then Path.
@@ -176,17 +173,7 @@ int watch_pairs(const std::string& stop_file, const std::vector<int>& ids) {
 
 TEST_F(ConcurrentWriters, TwoPagesAProgramAndTheKeyServiceLoseNothing) {
   // The key service reads a target for every press while the hive changes.
-  std::string keyd = bin_dir() + "/lumatap-keyd";
-  keyd_ = ::fork();
-  if (keyd_ == 0) {
-    int log = ::open((prefix_ + "/keyd.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (log >= 0) {
-      ::dup2(log, 1);
-      ::dup2(log, 2);
-    }
-    ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  keyd_ = lumatap::test::start({bin_dir() + "/lumatap-keyd"}, {.log = prefix_ + "/keyd.log"});
   fs::path socket = keyd::socket_path();
   for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(fs::exists(socket));
