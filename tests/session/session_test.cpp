@@ -28,9 +28,11 @@ class NewLogin : public LoginSession {
     ASSERT_EQ(status, 0) << out;
     mark_button(203);
   }
-  // Waits for the display's key service.
+  // Waits for the display's key service. It grabs the keys once it knows the
+  // session has no shortcut portal, and asking one that is being started on
+  // a busy machine may take the question's whole bound of 10 s.
   ::testing::AssertionResult service_up(const XvfbDisplay& display) {
-    return wait_until("the key service of " + display.name(), 10s,
+    return wait_until("the key service of " + display.name(), 30s,
                       [&] { return fs::exists(keyd_socket(display)) && key_taken(display, "XF86Mail"); });
   }
   std::size_t marks_of(const XvfbDisplay& display) {

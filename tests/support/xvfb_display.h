@@ -22,7 +22,12 @@ class XvfbDisplay {
   bool screenshot(const std::string& png_path) const;
 
  private:
+  // Starts Xvfb on display `number`; true once it answers there.
+  bool start_on(int number, const std::string& screen);
+  void stop_server();
+
   int pid_ = -1;
+  int reservation_ = -1;  // our lock on the number, held until the server is gone
   std::string name_;
   std::string previous_display_;
 };
