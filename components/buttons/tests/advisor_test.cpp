@@ -20,6 +20,7 @@
 #include "buttons_fixture.h"
 #include "keyd_socket.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 extern char** environ;
 
@@ -102,21 +103,33 @@ class Advisor : public ButtonsTest {
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::waitpid(pid, &status, serving ? WNOHANG : 0) == 0 && std::chrono::steady_clock::now() < until) {
-      g_main_context_iteration(nullptr, FALSE);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (serving) {
+      EXPECT_TRUE(lumatap::test::wait_until("press " + arg + " ended", [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return ::waitpid(pid, nullptr, WNOHANG) != 0;
+      }));
+    } else {
+      ::waitpid(pid, nullptr, 0);
     }
     std::ifstream in(out_file);
     std::string outcome;
     in >> outcome;
     return outcome;
   }
-  // Runs the main loop until the sink has count events or two seconds pass.
-  static void pump_until(const RecordingSink& sink, std::size_t count) {
+  // Runs the main loop until the sink has count events.
+  static ::testing::AssertionResult pump_until(const RecordingSink& sink, std::size_t count) {
+    return lumatap::test::wait_until(std::to_string(count) + " event(s) at the page's sink", [&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      return sink.fired.size() >= count;
+    });
+  }
+  // Runs the main loop for two seconds, for checks that an event does not
+  // come: a late one would have arrived by then.
+  static void pump_for_a_while() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (sink.fired.size() < count && std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until) {
       g_main_context_iteration(nullptr, FALSE);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -140,7 +153,7 @@ TEST_F(Advisor, StealTakesThePressesOfItsButtonUntilClose) {
   // The first advisor starts the service.
   ASSERT_EQ(call(d, "Steal", &kIdent), S_OK);
   EXPECT_EQ(press(206), "stolen");
-  pump_until(sink, 1);
+  EXPECT_TRUE(pump_until(sink, 1));
   EXPECT_EQ(sink.fired, std::vector<std::u16string>{u"OnPressed"});
   EXPECT_EQ(shell_log().find("q.example"), std::string::npos);
 
@@ -152,7 +165,7 @@ TEST_F(Advisor, StealTakesThePressesOfItsButtonUntilClose) {
   // Released or closed, whichever the service sees first: the next press is not its.
   EXPECT_EQ(press(206), "launched");
   EXPECT_NE(shell_log().find("http://q.example/"), std::string::npos);
-  pump_until(sink, 2);
+  pump_for_a_while();
   EXPECT_EQ(sink.fired.size(), 1u);
   source->SetEventSink(nullptr);
   source->Release();
@@ -180,7 +193,7 @@ TEST_F(Advisor, AnyOtherIdentifierTakesNothing) {
        {std::string(""), std::string("00000000-0000-0000-0000-000000000000"), "{" + kIdent + "}"})
     ASSERT_EQ(call(d, "Steal", &other), S_OK);
   EXPECT_EQ(press(203), "launched");
-  pump_until(sink, 1);
+  pump_for_a_while();
   EXPECT_TRUE(sink.fired.empty());
   source->SetEventSink(nullptr);
   source->Release();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "temp_dir.h"
 #include "wait.h"
@@ -50,6 +49,8 @@ PortalBus::PortalBus(const std::string& dir, Portal portal, std::vector<std::str
   std::string services = portal != Portal::None ? "<servicedir>" + dir_ + "/services</servicedir>" : "";
   fs::create_directories(dir_ + "/services");
   std::string exec = std::string(kFrontend) + " --verbose";
+  // A portal that comes seconds late, as on a busy desktop: the delay is
+  // what the service is tested against.
   if (portal == Portal::Slow)
     exec = "/bin/sh -c \"sleep " + std::to_string(kSlowStart.count()) + "; exec " + exec + "\"";
   std::ofstream(dir_ + "/services/portal.service")
@@ -69,20 +70,19 @@ PortalBus::PortalBus(const std::string& dir, Portal portal, std::vector<std::str
   daemon_ =
       spawn({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + dir_ + "/bus.conf"}, "bus.log");
   std::string address = "unix:path=" + socket;
-  GError* e = nullptr;
-  for (auto until = std::chrono::steady_clock::now() + 10s;
-       !bus_ && std::chrono::steady_clock::now() < until;) {
-    if (fs::exists(socket))
-      bus_ = g_dbus_connection_new_for_address_sync(
-          address.c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &e);
+  ::testing::AssertionResult up = lumatap::test::wait_until("the private bus at " + socket, [&] {
+    if (!fs::exists(socket)) return false;
+    GError* e = nullptr;
+    bus_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &e);
     if (e) g_clear_error(&e);
-    if (!bus_) std::this_thread::sleep_for(20ms);
-  }
-  if (!bus_) {
-    error_ = "the private bus did not start: " + logs();
+    return bus_ != nullptr;
+  });
+  if (!up) {
+    error_ = std::string(up.message()) + ": " + logs();
     return;
   }
   address_ = address;

@@ -16,7 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "buttons.h"
@@ -25,6 +24,7 @@
 #include "process.h"
 #include "registry/registry.h"
 #include "settings.h"
+#include "wait.h"
 
 namespace lumatap::buttons::test {
 namespace {
@@ -175,8 +175,8 @@ TEST_F(ConcurrentWriters, TwoPagesAProgramAndTheKeyServiceLoseNothing) {
   // The key service reads a target for every press while the hive changes.
   keyd_ = lumatap::test::start({bin_dir() + "/lumatap-keyd"}, {.log = prefix_ + "/keyd.log"});
   fs::path socket = keyd::socket_path();
-  for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(fs::exists(socket));
+  ASSERT_TRUE(lumatap::test::wait_until("the key service's socket " + socket.string(),
+                                        [&] { return fs::exists(socket); }));
 
   const std::string stop = prefix_ + "/stop";
   const std::string presses_out = prefix_ + "/presses.txt";

@@ -13,16 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "buttons_fixture.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 namespace lumatap::buttons::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using lumatap::test::read_file;
 
 class KeyServiceFolder : public ::testing::Test {
@@ -67,17 +66,15 @@ class KeyServiceFolder : public ::testing::Test {
       ::_exit(127);
     }
   }
-  // The exit code within 10 s, or -1.
+  // The exit code once the service has ended, or -1.
   int exit_code() {
-    for (int i = 0; i < 200; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
+    int status = 0;
+    if (!lumatap::test::wait_until("the key service ended", [&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) {
+      ADD_FAILURE() << "the key service did not end";
+      return -1;
     }
-    return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   lumatap::test::TempDir root_{"keydfolder"};
@@ -88,13 +85,13 @@ class KeyServiceFolder : public ::testing::Test {
 TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
   start(true);
   std::string out;
-  for (int i = 0; i < 200 && (out = read_file(root_ / "out")).find('\n') == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(lumatap::test::wait_until("the service's first line of output",
+                                        [&] { return (out = read_file(root_ / "out")).find('\n') != std::string::npos; }));
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   const fs::path own = root_ / "home" / ".cache" / (std::string("lumatap-runtime-") + host);
   ASSERT_NE(out.find("listening on " + (own / "buttons-keyd.socket").string()), std::string::npos)
-      << "waited 10 s for the service to listen: " << out << read_file(root_ / "err");
+      << out << read_file(root_ / "err");
   EXPECT_TRUE(fs::is_empty(shared_));
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(exit_code(), 0);
@@ -103,7 +100,7 @@ TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
 
 TEST_F(KeyServiceFolder, SaysInPlainWordsWhenNoFolderCanBeHad) {
   start(false);
-  EXPECT_EQ(exit_code(), 1) << "waited 10 s for the service to end";
+  EXPECT_EQ(exit_code(), 1);
   std::string err = read_file(root_ / "err");
   EXPECT_NE(err.find("The Lumatap buttons cannot start"), std::string::npos) << err;
   EXPECT_NE(err.find("belongs to another user"), std::string::npos) << err;

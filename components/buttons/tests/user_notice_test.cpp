@@ -85,8 +85,11 @@ TEST_F(UserNotice, WithoutANotificationServerAMessageWindowShowsItUntilTheUserCl
     const std::string summary = with_bus ? "The Search button started nothing" : "The Q button started nothing";
     EXPECT_EQ(stderr_of(summary, "Z:\\nowhere\\app could not be found."), "");
     const lumatap::test::WindowQuery named{.caption = "^" + summary + "$", .only_viewable = false};
-    std::string window = lumatap::test::find_window(named);
-    ASSERT_FALSE(window.empty()) << "no message window named " << summary;
+    // The message program runs on its own: its window comes when it comes.
+    std::string window;
+    ASSERT_TRUE(lumatap::test::wait_until("a message window named " + summary + " shown", [&] {
+      return !(window = lumatap::test::find_window({.caption = named.caption})).empty();
+    }));
     display.screenshot((fs::path(lumatap::test::artifacts_dir()) / "user-notice-window.png").string());
     // The user closes it with Escape, as typed on the keyboard.
     ASSERT_TRUE(lumatap::test::focus(window));
