@@ -13,6 +13,7 @@
 #include "prefix_fixture.h"
 #include "shell/shelllink_format.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ class PickingTest : public ::testing::Test {
 
   // The records of started programs once `count` have finished writing.
   std::vector<std::string> wait_for_records(size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<std::string> records;
-    while (std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(lumatap::test::wait_until(std::to_string(count) + " record(s) of started programs in " + out, [&] {
       records.clear();
       std::string text = read_file(out);
       size_t pos = 0, end;
@@ -60,9 +60,8 @@ class PickingTest : public ::testing::Test {
         records.push_back(text.substr(pos, end - pos));
         pos = end + 3;
       }
-      if (records.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return records.size() >= count;
+    }));
     return records;
   }
 
@@ -109,7 +108,9 @@ TEST_F(PickingTest, IsExecutableAgainstRealFiles) {
 // Each call looks at the disk afresh: what changed since the last call counts,
 // in the folder of the program and in the folders above it.
 TEST_F(PickingTest, IsExecutableSeesChangesBetweenCalls) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so listings are kept
+  // A listing read within a clock tick (20 ms) of its folder's last change
+  // is used only once; these steps are about kept ones.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   struct Step {
     const char* label;
     void (*change)(const bridge_test::TempPrefix& p);
@@ -191,6 +192,7 @@ TEST_F(PickingTest, ShellExecuteOfWhatCannotStartStartsNothing) {
       {"C:\\Files\\" + huge + ".exe", "x"},
   };
   for (const auto& [file, params] : cases) EXPECT_TRUE(ShellExecuteFile(file.c_str(), params.c_str()));
+  // Nothing may start: a program started by mistake would have written by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(out)) << read_file(out);
   std::string text = read_file(log);

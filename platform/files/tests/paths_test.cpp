@@ -100,7 +100,9 @@ TEST_F(Paths, ChangesInAListedDirectoryAreSeenAtOnce) {
   make_file("Listed/Gone.txt");
   make_file("Listed/Old.txt");
   make_file("Listed/Kept.txt");
-  // Listings read right after a change are not kept; wait so these are.
+  // A listing read within a clock tick (20 ms) of its folder's last change
+  // is used only once; these cases are about a kept one, so the folder ages
+  // past that tick first.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   namespace fs = std::filesystem;
   struct Step {
@@ -144,7 +146,7 @@ TEST_F(Paths, ChangesInAListedDirectoryAreSeenAtOnce) {
 // do, must not hide the change.
 TEST_F(Paths, ChangeBehindARestoredDirectoryTimeIsSeen) {
   make_dirs("Restored");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the tick, so the listing is kept
   struct stat before;
   ASSERT_EQ(0, stat(c("Restored").c_str(), &before));
   EXPECT_EQ(c("Restored/LATE.TXT"), dos_to_unix("C:\\RESTORED\\LATE.TXT"));
@@ -158,7 +160,7 @@ TEST_F(Paths, ChangeBehindARestoredDirectoryTimeIsSeen) {
 // what changed during it is seen by the first mapping after it.
 TEST_F(Paths, ChangesDuringABatchAreSeenOnceItEnds) {
   make_file("Batch/Old.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so the listing is kept
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the tick, so the listing is kept
   lumatap::PathState state;
   {
     lumatap::PathLookupBatch batch;

@@ -500,6 +500,8 @@ TEST_F(Registry, NoHandleKeepsReadingAStaleHive) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigure, 0, KEY_READ, &before), ERROR_SUCCESS);
   EXPECT_EQ(get(before, "Machine Type"), "aaaa\0"s);
   other_program_writes("bbbb");
+  // Past the millisecond in which a handle may reuse its opening's check:
+  // this case is about that time.
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(get(before, "Machine Type"), "bbbb\0"s);
   RegCloseKey(before);
@@ -528,11 +530,11 @@ TEST_F(Registry, NoHandleKeepsReadingAStaleHive) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(get_path(HKEY_LOCAL_MACHINE, kConfigure, "Machine Type"), "dd\0"s);
   other_program_writes("eeee");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the reuse, as above
   EXPECT_EQ(get(open_first, "Machine Type"), "eeee\0"s);
   // A removed key is gone for a handle opened before, too.
   fs::remove(system_reg());
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the reuse, as above
   EXPECT_EQ(get(open_first, "Machine Type"), "<missing>");
   RegCloseKey(open_first);
 }
@@ -623,6 +625,7 @@ TEST_F(Registry, AWriterKilledMidWriteLeavesTheHiveWhole) {
   ::close(ready[1]);
   char x;
   ASSERT_EQ(::read(ready[0], &x, 1), 1);
+  // Killed at some moment of its later writes, most likely in the middle of one.
   ::usleep(30000);
   ::kill(pid, SIGKILL);
   int status = 0;

@@ -11,6 +11,7 @@
 #include "com/ref_counted.h"
 #include "remoting/remoting.h"
 #include "remoting/remoting_socket.h"
+#include "wait.h"
 
 using namespace lumatap::com;
 using namespace lumatap::com::remoting;
@@ -276,17 +277,22 @@ TEST_F(RemotingTest, EventsAreDeliveredOutsideCalls) {
     });
     // Ask the server thread to fire, then make a call: the event arrives
     // during the call but waits for dispatch_pending.
+    struct Firing {
+      RemotingTest* self;
+      std::atomic<bool> sent{false};
+    } firing{this};
     g_idle_add(
         [](gpointer data) -> gboolean {
-          auto* self = static_cast<RemotingTest*>(data);
+          auto* f = static_cast<Firing*>(data);
           VARIANT v = str(u"x");
-          self->channel_->fire(u"OnPressed", {v});
+          f->self->channel_->fire(u"OnPressed", {v});
           VariantClear(&v);
+          f->sent = true;
           return G_SOURCE_REMOVE;
         },
-        this);
+        &firing);
     g_main_context_wakeup(nullptr);
-    usleep(100000);
+    ASSERT_TRUE(lumatap::test::wait_until("the server's event sent", [&] { return firing.sent.load(); }));
     VARIANT r;
     VariantInit(&r);
     ASSERT_EQ(call(root, u"Echo", {str(u"y")}, &r), S_OK);

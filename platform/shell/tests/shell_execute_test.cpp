@@ -20,6 +20,7 @@
 #include "shell/helper_environment.h"
 #include "shell/process.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 namespace {
 
@@ -58,13 +59,12 @@ class ShellExecuteTest : public ::testing::Test {
     lumatap::set_current_dos_directory("C:\\");
   }
   void TearDown() override { ::unsetenv("LUMATAP_RECORDER_OUT"); }
+  // The record of the started program once it has finished writing it.
   std::string wait_for_record() {
-    for (int i = 0; i < 500; ++i) {
-      std::string text = read_file(out);
-      if (text.find("--\n") != std::string::npos) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return read_file(out);
+    std::string text;
+    EXPECT_TRUE(lumatap::test::wait_until("the started program's record in " + out,
+                                          [&] { return (text = read_file(out)).find("--\n") != std::string::npos; }));
+    return text;
   }
   lumatap::test::TempDir temp_{"shellexec"};
   std::string dir = temp_.path().string();
@@ -103,7 +103,9 @@ TEST_F(ShellExecuteTest, FindExecutableByAssociationOrder) {
 
 // A miss is the folder's answer at that moment, never a remembered one.
 TEST_F(ShellExecuteTest, FindExecutableSeesFilesComeAndGo) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // so the folder's listing is kept
+  // A listing read within a clock tick (20 ms) of its folder's last change
+  // is used only once; a kept one is what could remember a miss.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   char result[MAX_PATH];
   EXPECT_EQ(lumatap::shell_result(FindExecutableA("C:\\DOCS\\LATE.MEMO", nullptr, result)), SE_ERR_FNF);
   std::ofstream(dir + "/drive_c/Docs/Late.memo") << "memo";
@@ -156,6 +158,7 @@ TEST_F(ShellExecuteTest, ResultCodesOfWhatCannotStart) {
   }
   EXPECT_EQ(lumatap::shell_result(ShellExecuteA(nullptr, "print", "C:\\windows\\rec.exe", "", nullptr, 1)),
             SE_ERR_NOASSOC);
+  // Nothing may start: a program started by mistake would have written by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(out));
 }
