@@ -10,7 +10,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "files/paths.h"
 #include "files/shell_folders.h"
@@ -19,6 +18,7 @@
 #include "shell/shell_execute.h"
 #include "shell/shelllink_format.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 namespace {
 
@@ -156,9 +156,9 @@ class Mirror : public ::testing::Test {
   }
   std::string Record() {
     fs::path out = dir_ / "recorder.out";
-    for (int i = 0; i < 250 && read_file(out).find("--\n") == std::string::npos; ++i)
-      std::this_thread::sleep_for(20ms);
-    std::string text = read_file(out);
+    std::string text;
+    EXPECT_TRUE(lumatap::test::wait_until("the started program's record in " + out.string(),
+                                          [&] { return (text = read_file(out)).find("--\n") != std::string::npos; }));
     fs::remove(out);
     return text;
   }

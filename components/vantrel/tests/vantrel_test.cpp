@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "process.h"
@@ -14,6 +13,7 @@
 #include "temp_dir.h"
 #include "text/locale.h"
 #include "text/text.h"
+#include "wait.h"
 
 namespace fs = std::filesystem;
 
@@ -96,12 +96,8 @@ class VantrelRun : public testing::Test {
     return o.exit_code;
   }
   // The program is detached, so its mark comes some time after Vantrel ends.
-  bool started() {
-    for (int i = 0; i < 200; ++i) {
-      if (fs::exists(dir_ / "started")) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+  ::testing::AssertionResult started() {
+    return lumatap::test::wait_until("the started program's mark", [&] { return fs::exists(dir_ / "started"); });
   }
   const std::string& err() const { return err_; }
   lumatap::test::TempDir dir_{"vantrel"};
