@@ -8,11 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "text/utf.h"
+#include "wait.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -146,8 +145,9 @@ WebDriver::WebDriver(const std::string& log_path) {
     ::_exit(127);
   }
   // Ready once it answers its status.
-  for (int i = 0; i < 100 && request("GET", "/status").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::testing::AssertionResult ready = lumatap::test::wait_until(
+      "WebKitWebDriver answering on port " + std::to_string(port_), [&] { return !request("GET", "/status").empty(); });
+  if (!ready) not_ready_ = ready.message();
 }
 
 WebDriver::~WebDriver() {
@@ -204,6 +204,10 @@ bool WebDriver::new_session(const std::string& binary, std::string& error) {
   std::string caps =
       "{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"binary\":" + json_quote(binary) +
       ",\"args\":[\"--automation\"]}}}}";
+  if (!not_ready_.empty()) {
+    error = not_ready_;
+    return false;
+  }
   std::string answer = request("POST", "/session", caps);
   session_ = member(answer, "sessionId");
   if (session_.empty()) error = answer.empty() ? "no answer from WebKitWebDriver" : answer;

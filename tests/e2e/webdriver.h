@@ -48,6 +48,7 @@ class WebDriver {
   int pid_ = -1;
   std::string session_;
   std::string last_;
+  std::string not_ready_;  // why the driver did not answer, "" once it did
 };
 
 }  // namespace lumatap::e2e
