@@ -29,8 +29,7 @@ add_dependencies(host_automation_test
 lumatap_test(host_robustness_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/robustness_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/e2e/journey.cpp
-          ${PROJECT_SOURCE_DIR}/tests/e2e/webdriver.cpp
-  LIBS lumatap_testsupport
+  LIBS lumatap_testsupport lumatap_webdriver
   LABELS gui)
 target_include_directories(host_robustness_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e ${PROJECT_SOURCE_DIR}/platform)
 add_dependencies(host_robustness_test
