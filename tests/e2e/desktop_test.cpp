@@ -3,7 +3,6 @@
 // offer, in the session's language, and a chosen one is what its key starts.
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "journey.h"
 #include "process.h"

@@ -3,10 +3,10 @@
 // setting.
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "journey.h"
+#include "wait.h"
 #include "x_input.h"
 
 namespace lumatap::e2e {
@@ -89,13 +89,9 @@ TEST_F(EveryButton, RocketAndF2AreSetFromThePagesAndStartTheirNewSetting) {
   // Pressed once, right after the program ended: its advisors can no longer
   // take the press, so the new setting starts.
   ASSERT_TRUE(lumatap::test::press_keys({"XF86Launch2"}));
-  bool launched = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s;
-       !launched && std::chrono::steady_clock::now() < end;) {
-    launched = ShellLog().find("file=\"http://f2.example.org/\"") != std::string::npos;
-    if (!launched) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(launched) << Logs();
+  EXPECT_TRUE(lumatap::test::wait_until("the new setting's target started", 10s, [&] {
+    return ShellLog().find("file=\"http://f2.example.org/\"") != std::string::npos;
+  })) << Logs();
 }
 
 }  // namespace

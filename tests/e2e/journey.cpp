@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "programs.h"
 #include "wait.h"
@@ -123,16 +122,11 @@ bool Journey::BriskletEnds(std::chrono::seconds within) const {
 }
 
 bool Journey::WaitFor(const std::string& expression, const std::string& wanted, std::chrono::seconds within) {
-  auto end = std::chrono::steady_clock::now() + within;
   std::string got;
-  while ((got = driver_->js(expression)) != wanted) {
-    if (std::chrono::steady_clock::now() > end) {
-      ADD_FAILURE() << expression << " gave \"" << got << "\", wanted \"" << wanted << "\"";
-      return false;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
+  ::testing::AssertionResult shown = t::wait_until(expression + " giving \"" + wanted + "\"", within,
+                                                   [&] { return (got = driver_->js(expression)) == wanted; });
+  if (!shown) ADD_FAILURE() << shown.message() << "; it gave \"" << got << "\"";
+  return shown;
 }
 
 bool Journey::WaitForPage(const std::string& page) {

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "journey.h"
 #include "wait.h"

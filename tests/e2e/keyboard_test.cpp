@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "journey.h"
+#include "wait.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -36,15 +37,10 @@ class Keyboard : public Journey {
     return Lower(kFocusedKey);
   }
   bool WaitForChange(const std::string& expression, const std::string& from) {
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (Lower(expression) == from) {
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << expression << " stayed \"" << from << "\"";
-        return false;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    ::testing::AssertionResult changed = lumatap::test::wait_until(
+        expression + " other than \"" + from + "\"", 10s, [&] { return Lower(expression) != from; });
+    if (!changed) ADD_FAILURE() << changed.message();
+    return changed;
   }
   void OpenTypedAddressPage() {
     Start();

@@ -3,11 +3,10 @@
 // a private bus, the test desktop behind it) hands over the e-mail button.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "journey.h"
 #include "portal_bus.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 namespace lumatap::e2e {
 namespace {
@@ -30,12 +29,10 @@ class PortalJourney : public Journey {
     desktop_.reset();
   }
   bool Launched(const std::string& target) {
-    for (int i = 0; i < 100; ++i) {
-      if (ShellLog().find("file=\"" + target + "\"") != std::string::npos) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    ADD_FAILURE() << "waited 10 s for " << target << " to start";
-    return false;
+    ::testing::AssertionResult started = lumatap::test::wait_until(
+        target + " started", 10s, [&] { return ShellLog().find("file=\"" + target + "\"") != std::string::npos; });
+    if (!started) ADD_FAILURE() << started.message();
+    return started;
   }
 
   lumatap::test::TempDir bus_dir_{"e2e-bus"};  // short: the bus socket lives there

@@ -85,11 +85,9 @@ TEST_F(Wizard, APhysicalPressBriskletCanNoLongerTakeStartsTheTarget) {
   WaitFor(kSelected, "rocket");
   ASSERT_EQ(::kill(brisklet_pid_, SIGSTOP), 0);
   ASSERT_TRUE(lumatap::test::press_keys({"XF86Mail"}));
-  bool launched = false;
-  for (int i = 0; i < 100 && !launched; ++i) {
-    launched = ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
-    if (!launched) std::this_thread::sleep_for(100ms);
-  }
+  ::testing::AssertionResult launched = lumatap::test::wait_until("the mail key's target started", 10s, [&] {
+    return ShellLog().find("file=\"http://mail.ketrel.com/\"") != std::string::npos;
+  });
   ASSERT_EQ(::kill(brisklet_pid_, SIGCONT), 0);
   EXPECT_TRUE(launched) << Logs();
 }

@@ -132,14 +132,19 @@ bool XvfbDisplay::screenshot(const std::string& png_path) const {
   // row are the same, or the last one when the screen keeps changing (a
   // blinking caret), so the wait stays bounded.
   std::string last;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  for (;;) {
-    if (run({"import", "-display", name_, "-window", "root", png_path}).exit_code != 0) return false;
+  bool taken = true;
+  // Not being still is no failure: the picture is for people to look at.
+  (void)wait_until("the screen still", std::chrono::seconds(3), [&] {
+    if (run({"import", "-display", name_, "-window", "root", png_path}).exit_code != 0) {
+      taken = false;
+      return true;
+    }
     std::string now = read_file(png_path);
-    if (now == last || std::chrono::steady_clock::now() > end) return true;
+    bool still = now == last;
     last = std::move(now);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return still;
+  });
+  return taken;
 }
 
 XvfbDisplay& program_display() {
