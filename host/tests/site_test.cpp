@@ -12,6 +12,7 @@
 #include "VeskCfgApp.h"
 #include "bridge/ExternalUI.h"
 #include "process.h"
+#include "wait.h"
 #include "windows/window.h"
 #include "xvfb_display.h"
 
@@ -162,14 +163,12 @@ class AcceleratorTest : public SiteTest {
     lumatap::test::Output o = lumatap::test::run({"xdotool", how, key});
     ASSERT_EQ(o.exit_code, 0) << how << " " << key << ": " << o.err;
   }
-  static bool CtrlBecomes(bool down) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    MSG m;
-    while (std::chrono::steady_clock::now() < end) {
+  static ::testing::AssertionResult CtrlBecomes(bool down) {
+    return lumatap::test::wait_until(std::string("Ctrl seen ") + (down ? "down" : "up"), std::chrono::seconds(10), [&] {
+      MSG m;
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      if ((GetKeyState(VK_CONTROL) < 0) == down) return true;
-    }
-    return false;
+      return (GetKeyState(VK_CONTROL) < 0) == down;
+    });
   }
 
   static HWND window_;

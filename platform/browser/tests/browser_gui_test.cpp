@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 #include "test_objects.h"
 #include "text/locale.h"
+#include "wait.h"
 #include "windows/dialog.h"
 #include "windows/messages.h"
 #include "windows/window.h"
@@ -200,20 +201,26 @@ INT_PTR dialog_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALO
 
 // ---------------------------------------------------------------------------
 
-bool run_until(const std::function<bool()>& done, int ms = 20000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!IsDialogMessageA(g_dialog, &m)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-      }
+// Handles what is pending: the dialog's messages and the main loop's events.
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessageA(g_dialog, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
     }
-    g_main_context_iteration(nullptr, FALSE);
   }
-  return true;
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+// Runs the loop until done holds.
+::testing::AssertionResult run_until(const std::string& what, const std::function<bool()>& done,
+                                     std::chrono::milliseconds within = std::chrono::seconds(20)) {
+  return test::wait_until(what, within, [&] {
+    pump();
+    return done();
+  });
 }
 
 WebKitWebView* view() { return WEBKIT_WEB_VIEW(win32::widget_of(GetDlgItem(g_dialog, 1000))); }
@@ -241,7 +248,7 @@ std::string eval(const std::string& script) {
         r->done = true;
       },
       &r);
-  run_until([&] { return r.done; });
+  EXPECT_TRUE(run_until("the script's result", [&] { return r.done; })) << script;
   return r.text;
 }
 
@@ -259,7 +266,7 @@ void navigate(const char* url) {
 }
 
 bool wait_top_complete() {
-  return run_until([] {
+  return run_until("the top document complete", [] {
     for (auto& c : g_dialog_target->completions)
       if (c.top_level) return true;
     return false;
@@ -306,7 +313,7 @@ class BrowserTest : public ::testing::Test {
     DestroyWindow(g_dialog);
     g_dialog = nullptr;
     g_control = nullptr;
-    run_until([] { return false; }, 50);
+    pump();
   }
 };
 
@@ -426,7 +433,7 @@ TEST_F(BrowserTest, UnknownNamesAreNotFound) {
       }),
       &f);
   navigate("res://browsertest.exe/missing.htm");
-  EXPECT_TRUE(run_until([&] { return f.failed; }));
+  EXPECT_TRUE(run_until("the load failed", [&] { return f.failed; }));
   g_signal_handler_disconnect(view(), id);
   // Nothing but the module's resource table is reachable.
   for (const char* url : {"res://browsertest.exe/missing.htm", "res://browsertest.exe/..%2F..%2Fetc%2Fpasswd",
@@ -448,7 +455,7 @@ TEST_F(BrowserTest, ObjectElementsBindToTheirClass) {
   EXPECT_EQ(eval("afterGhost + '/' + ghostTitle"), "still running/undefined");
   eval("counter.Tick()");
   EXPECT_EQ(eval("counter.Value"), "42");
-  ASSERT_TRUE(run_until([] { return eval("events.length") == "2"; }, 5000)) << eval("events.join()");
+  ASSERT_TRUE(run_until("two events", [] { return eval("events.length") == "2"; }, std::chrono::seconds(5))) << eval("events.join()");
   EXPECT_EQ(eval("events.join()"), "tick:42,script-for");
   // Ordinary element members are untouched.
   EXPECT_EQ(eval("counter.id + counter.tagName"), "counterOBJECT");
@@ -463,12 +470,13 @@ TEST_F(BrowserTest, SiteDecidesKeysAndContextMenus) {
   GtkWidget* top = win32::widget_of(g_dialog);
   gtk_window_present(GTK_WINDOW(top));
   gtk_widget_grab_focus(GTK_WIDGET(view()));
-  run_until([] { return false; }, 300);
+  ASSERT_TRUE(run_until("the window shown", [&] { return gdk_window_is_viewable(gtk_widget_get_window(top)); }));
   auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(top));
   ASSERT_TRUE(test::focus(std::to_string(xid)));
   g_host.keys_seen.clear();
   ASSERT_EQ(test::run({"xdotool", "key", "--delay", "50", "ctrl+a", "ctrl+c"}).exit_code, 0);
-  ASSERT_TRUE(run_until([] { return eval("keys.indexOf('c') >= 0") == "true"; }, 5000))
+  ASSERT_TRUE(run_until("the page seeing c", [] { return eval("keys.indexOf('c') >= 0") == "true"; },
+                        std::chrono::seconds(5)))
       << eval("keys.join()");
   EXPECT_EQ(eval("keys.indexOf('a')"), "-1");
   EXPECT_NE(std::find(g_host.keys_seen.begin(), g_host.keys_seen.end(), 'A'), g_host.keys_seen.end());
@@ -477,7 +485,8 @@ TEST_F(BrowserTest, SiteDecidesKeysAndContextMenus) {
   ASSERT_EQ(test::run({"xdotool", "mousemove", "--window", std::to_string(xid), "100", "100", "click", "3"})
                 .exit_code,
             0);
-  EXPECT_TRUE(run_until([&] { return g_host.context_menus > menus; }, 5000));
+  EXPECT_TRUE(run_until("a context menu asked for", [&] { return g_host.context_menus > menus; },
+                        std::chrono::seconds(5)));
   // Text outside fields cannot be selected.
   EXPECT_EQ(eval("getComputedStyle(document.getElementById('p')).webkitUserSelect"), "none");
   EXPECT_EQ(eval("getComputedStyle(document.getElementById('field')).webkitUserSelect"), "text");
