@@ -17,6 +17,7 @@
 #include "process.h"
 #include "resources/resources.h"
 #include "temp_dir.h"
+#include "wait.h"
 #include "windows/controls.h"
 #include "windows/dialog.h"
 #include "windows/gdi.h"
@@ -158,23 +159,34 @@ void pump_once(HWND dialog, const std::function<bool(MSG&)>& filter = nullptr) {
   }
 }
 
-// Runs the loop until cond holds; the deadline only keeps a broken build from hanging.
-bool pump_until(HWND dialog, const std::function<bool()>& cond,
-                const std::function<bool(MSG&)>& filter = nullptr) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+// Runs the loop until cond holds; the callers say what they waited for.
+::testing::AssertionResult pump_until(HWND dialog, const std::function<bool()>& cond,
+                                      const std::function<bool(MSG&)>& filter = nullptr) {
+  return lumatap::test::wait_until("the dialog's condition", std::chrono::seconds(10), [&] {
     pump_once(dialog, filter);
-    g_usleep(2000);
-  }
-  return true;
+    return cond();
+  });
 }
 
-void settle(HWND dialog) {
-  for (int i = 0; i < 30; ++i) {
-    pump_once(dialog);
-    g_usleep(3000);
-  }
+// Brings the window up to date with the display: a round trip to the X
+// server with all it sent handled, then, while it is on the screen, one
+// frame of it laid out and painted.
+void settle(HWND window) {
+  GtkWidget* top = widget_of(window);
+  gdk_display_sync(gtk_widget_get_display(top));
+  pump_once(window);
+  GdkWindow* shown = gtk_widget_get_window(top);
+  if (!shown || !gdk_window_is_viewable(shown)) return;
+  bool painted = false;
+  GdkFrameClock* clock = gdk_window_get_frame_clock(shown);
+  gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
+  gtk_widget_queue_draw(top);
+  EXPECT_TRUE(lumatap::test::wait_until("a frame painted", std::chrono::seconds(10), [&] {
+    pump_once(window);
+    return painted;
+  }));
+  g_signal_handler_disconnect(clock, id);
+  pump_once(window);
 }
 
 void xdotool(std::vector<std::string> args) {
@@ -350,6 +362,7 @@ TEST_F(DialogTest, ClickingAButtonSendsItsCommand) {
   EXPECT_FALSE(IsWindowEnabled(item(IDOK)));
   log_.commands.clear();
   click(widget_of(item(IDOK)));
+  // Once settled the click has been handled: a command would be logged by now.
   settle(dialog_);
   EXPECT_TRUE(log_.commands.empty());
 }
@@ -1098,11 +1111,7 @@ TEST(MessageBox, LogsAndReturnsTheButtonPressed) {
          EXPECT_FALSE(GetDlgItem(box, IDCANCEL));
          if (!screenshot_taken) {
            screenshot_taken = true;
-           for (int i = 0; i < 20; ++i) {
-             while (g_main_context_iteration(nullptr, FALSE)) {
-             }
-             g_usleep(5000);
-           }
+           settle(box);
            DisplayEnvironment::display().screenshot(lumatap::test::artifacts_dir() +
                                                     "/window_message_box.png");
          }
