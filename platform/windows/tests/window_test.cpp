@@ -824,7 +824,7 @@ INT_PTR about_proc(HWND d, UINT msg, WPARAM wparam, LPARAM lparam) {
     case kStep: {
       GtkWidget* w = widget_of(d);
       if (!box->sent && gtk_widget_get_mapped(w) && gtk_window_is_active(GTK_WINDOW(w)) &&
-          !open_system_menu()) {
+          shown_with_focus(gtk_widget_get_window(w)) && !open_system_menu()) {
         box->sent = true;
         box->owner_enabled = IsWindowEnabled(GetWindow(d, GW_OWNER));
         box->input(d);

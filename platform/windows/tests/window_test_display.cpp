@@ -6,6 +6,17 @@
 
 namespace lumatap::win32::test {
 
+bool shown_with_focus(GdkWindow* top) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(top));
+  Window window = gdk_x11_window_get_xid(top);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus == window;
+}
+
 struct DisplayWatch::Connection {
   Display* display = nullptr;
   Window window = 0;

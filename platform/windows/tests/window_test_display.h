@@ -14,6 +14,10 @@ struct ScreenGeometry {
   bool operator==(const ScreenGeometry&) const = default;
 };
 
+// Whether the display shows the window and gives it the keyboard: what
+// XTEST input goes by, which GTK's own flags run ahead of.
+bool shown_with_focus(GdkWindow* top);
+
 class DisplayWatch {
  public:
   explicit DisplayWatch(GdkWindow* top);
