@@ -16,7 +16,7 @@ target_link_libraries(lumatap_afx PUBLIC lumatap_com)
 add_library(lumatap_afx_main STATIC ${CMAKE_CURRENT_LIST_DIR}/appmain.cpp)
 target_link_libraries(lumatap_afx_main PUBLIC lumatap_afx)
 
-lumatap_test(lumatap_afx_test
+lumatap_test(afx_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/cmdtarget_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/winapp_test.cpp

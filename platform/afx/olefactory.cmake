@@ -2,6 +2,6 @@
 target_sources(lumatap_afx PRIVATE ${CMAKE_CURRENT_LIST_DIR}/olefactory.cpp)
 target_link_libraries(lumatap_afx PUBLIC lumatap_localserver)
 
-lumatap_test(lumatap_olefactory_test
+lumatap_test(afx_olefactory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/olefactory_test.cpp
   LIBS lumatap_afx lumatap_testsupport)

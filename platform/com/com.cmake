@@ -16,14 +16,14 @@ target_link_libraries(lumatap_com_testserver PRIVATE lumatap_afx)
 set_target_properties(lumatap_com_testserver PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_options(lumatap_com_testserver PRIVATE -Wl,--exclude-libs,ALL)
 
-lumatap_test(lumatap_com_test
+lumatap_test(com_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bstr_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/guid_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/variant_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/runtime_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/ref_counted_test.cpp
   LIBS lumatap_com lumatap_testsupport)
-add_dependencies(lumatap_com_test lumatap_com_testserver lumatap_com_noexport)
+add_dependencies(com_test lumatap_com_testserver lumatap_com_noexport)
 
-lumatap_fuzzer(lumatap_guid_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/guid_fuzz.cpp LIBS lumatap_com
+lumatap_fuzzer(com_guid_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/guid_fuzz.cpp LIBS lumatap_com
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/guid)

@@ -13,12 +13,12 @@ add_executable(lumatap_localserver_testserver ${CMAKE_CURRENT_LIST_DIR}/tests/lo
 target_link_libraries(lumatap_localserver_testserver PRIVATE lumatap_afx lumatap_localserver
   PkgConfig::LUMATAP_LS_GLIB)
 
-lumatap_test(lumatap_localserver_test
+lumatap_test(com_local_server_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/local_server_test.cpp
   LIBS lumatap_localserver lumatap_afx lumatap_testsupport)
-add_dependencies(lumatap_localserver_test lumatap_localserver_testserver automate)
+add_dependencies(com_local_server_test lumatap_localserver_testserver automate)
 
-lumatap_fuzzer(lumatap_localserver_fuzz
+lumatap_fuzzer(com_local_server_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/local_server_fuzz.cpp
   LIBS lumatap_localserver
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/local_server)

@@ -4,4 +4,4 @@ target_sources(lumatap_com PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shell_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_namespace.cpp)
 
-lumatap_test(lumatap_shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/shell_test.cpp LIBS lumatap_com lumatap_testsupport LABELS unit)
+lumatap_test(com_shell_link_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/shell_test.cpp LIBS lumatap_com lumatap_testsupport LABELS unit)
