@@ -93,9 +93,9 @@ TEST_F(AppTest, ApplicationDefaults) {
     app.SetCurrentHandles();
     EXPECT_EQ(AfxGetApp(), &app);
     EXPECT_EQ(AfxGetThread(), &app);
-    EXPECT_STREQ(app.m_pszAppName, "lumatap_afx_test");
-    EXPECT_STREQ(app.m_pszExeName, "lumatap_afx_test");
-    EXPECT_STREQ(AfxGetAppName(), "lumatap_afx_test");
+    EXPECT_STREQ(app.m_pszAppName, "afx_test");
+    EXPECT_STREQ(app.m_pszExeName, "afx_test");
+    EXPECT_STREQ(AfxGetAppName(), "afx_test");
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_TRUE(app.Enable3dControlsStatic());
     EXPECT_FALSE(app.CWinThread::InitInstance());
@@ -104,7 +104,7 @@ TEST_F(AppTest, ApplicationDefaults) {
   CWinApp named("Named");
   named.SetCurrentHandles();
   EXPECT_STREQ(named.m_pszAppName, "Named");
-  EXPECT_STREQ(named.m_pszExeName, "lumatap_afx_test");
+  EXPECT_STREQ(named.m_pszExeName, "afx_test");
 }
 
 int hook_calls = 0;

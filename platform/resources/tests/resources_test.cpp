@@ -224,8 +224,8 @@ TEST_F(Resources, LookupFailuresSetTheirError) {
 TEST_F(Resources, DialogTemplateAndInitRecord) {
   HMODULE self = GetModuleHandleA(nullptr);
   ASSERT_NE(self, nullptr);
-  EXPECT_EQ(GetModuleHandleA("LUMATAP_RESOURCES_TEST"), nullptr);  // ".dll" is implied
-  EXPECT_EQ(GetModuleHandleA("lumatap_resources_test"), nullptr);
+  EXPECT_EQ(GetModuleHandleA("RESOURCES_TEST"), nullptr);  // ".dll" is implied
+  EXPECT_EQ(GetModuleHandleA("resources_test"), nullptr);
   EXPECT_EQ(lumatap::module_file_path(self), fs::canonical("/proc/self/exe").string());
 
   auto t = bytes_of(self, RT_DIALOG, "#102");
