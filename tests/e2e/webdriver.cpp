@@ -1,11 +1,8 @@
 #include "webdriver.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -133,29 +130,19 @@ std::string json_quote(const std::string& text) {
 
 WebDriver::WebDriver(const std::string& log_path) {
   port_ = free_port();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (log >= 0) {
-      ::dup2(log, 1);
-      ::dup2(log, 2);
-    }
-    std::string port = "--port=" + std::to_string(port_);
-    ::execlp("WebKitWebDriver", "WebKitWebDriver", port.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  driver_ = lumatap::test::start({"WebKitWebDriver", "--port=" + std::to_string(port_)}, {.log = log_path});
   // Ready once it answers its status.
-  ::testing::AssertionResult ready = lumatap::test::wait_until(
-      "WebKitWebDriver answering on port " + std::to_string(port_), [&] { return !request("GET", "/status").empty(); });
+  ::testing::AssertionResult ready =
+      lumatap::test::wait_until("WebKitWebDriver answering on port " + std::to_string(port_),
+                                [&] { return !request("GET", "/status").empty(); });
   if (!ready) not_ready_ = ready.message();
 }
 
 WebDriver::~WebDriver() {
   if (!session_.empty()) request("DELETE", "/session/" + session_);
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  // Asked to end first, so it can end its browser; killed if it does not.
+  driver_.terminate();
+  (void)driver_.ends(lumatap::test::kDefaultWait);
 }
 
 std::string WebDriver::request(const std::string& method, const std::string& path, const std::string& body) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "process.h"
+
 namespace lumatap::e2e {
 
 // The text of a JSON string literal starting at text[pos] (a '"'), escapes
@@ -22,7 +24,7 @@ class WebDriver {
   // Starts the program as the driver's browser; false with error set when
   // the driver answers anything but a session.
   bool new_session(const std::string& binary, std::string& error);
-  int driver_pid() const { return pid_; }
+  int driver_pid() const { return driver_.pid(); }
   int port() const { return port_; }
   const std::string& session() const { return session_; }
 
@@ -45,7 +47,7 @@ class WebDriver {
  private:
   std::string element(const std::string& css);
   int port_ = 0;
-  int pid_ = -1;
+  lumatap::test::Process driver_;
   std::string session_;
   std::string last_;
   std::string not_ready_;  // why the driver did not answer, "" once it did

@@ -27,7 +27,8 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('='));
     bool replaced = false;
-    for (const std::string& x : extra) replaced = replaced || x == name || x.compare(0, name.size() + 1, name + "=") == 0;
+    for (const std::string& x : extra)
+      replaced = replaced || x == name || x.compare(0, name.size() + 1, name + "=") == 0;
     if (!replaced) env.push_back(entry);
   }
   for (const std::string& x : extra)
@@ -169,14 +170,18 @@ Process start(const std::vector<std::string>& argv, const StartOptions& options)
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     r.in = pipe_fds[0];
   }
-  if (!options.log.empty()) {
-    r.out = r.err = ::open(options.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (r.out < 0) throw std::runtime_error("cannot open " + options.log.string());
-  }
+  auto open_log = [](const fs::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+    return fd;
+  };
+  if (!options.log.empty()) r.out = r.err = open_log(options.log);
+  if (!options.err_log.empty()) r.err = open_log(options.err_log);
   Process p;
   p.pid_ = spawn(argv, options, r);
   p.name_ = fs::path(argv[0]).filename().string();
   if (r.out >= 0) ::close(r.out);
+  if (r.err >= 0 && r.err != r.out) ::close(r.err);
   if (options.input_pipe) {
     ::close(pipe_fds[0]);
     p.input_ = pipe_fds[1];
@@ -261,7 +266,8 @@ std::vector<int> find_processes(const std::string& program, const std::string& e
       std::string env =
           through_any_thread(pid, [](const fs::path& task) { return read_file(task / "environ"); });
       std::string wanted = environment_entry + '\0';
-      if (env.compare(0, wanted.size(), wanted) != 0 && env.find('\0' + wanted) == std::string::npos) continue;
+      if (env.compare(0, wanted.size(), wanted) != 0 && env.find('\0' + wanted) == std::string::npos)
+        continue;
     }
     found.push_back(pid);
   }

@@ -17,6 +17,8 @@ struct StartOptions {
   std::vector<std::string> env{};
   // The child's stdout and stderr are appended here; empty: /dev/null.
   std::filesystem::path log{};
+  // When given, the child's stderr is appended here instead, apart from stdout.
+  std::filesystem::path err_log{};
   // The child's working folder; empty: ours.
   std::filesystem::path cwd{};
   // The child reads a pipe whose writing end the Process holds (close_input).

@@ -105,4 +105,30 @@ TEST(Alive, ARunningProcessIsAliveAndOneWithoutIdIsNot) {
   EXPECT_FALSE(t::alive(-1));
 }
 
+// Where a child's two output streams go, by the logs it is given.
+TEST(Start, StdoutAndStderrGoToTheirLogs) {
+  struct Case {
+    bool log, err_log;
+    std::string in_log, in_err_log;
+  } cases[] = {
+      {true, false, "out\nerr\n", ""},
+      {true, true, "out\n", "err\n"},
+      {false, true, "", "err\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("log ") + (c.log ? "given" : "none") + ", err_log " +
+                 (c.err_log ? "given" : "none"));
+    t::TempDir dir("logs");
+    t::StartOptions options;
+    if (c.log) options.log = dir.path() / "log";
+    if (c.err_log) options.err_log = dir.path() / "err";
+    // The shell is the program started here, not a way of starting one.
+    t::Process p = t::start({"sh", "-c", "echo out; echo err >&2"}, options);
+    ASSERT_TRUE(p.ends(t::kDefaultWait));
+    EXPECT_EQ(p.exit_code(), 0);
+    EXPECT_EQ(t::read_file(dir.path() / "log"), c.in_log);
+    EXPECT_EQ(t::read_file(dir.path() / "err"), c.in_err_log);
+  }
+}
+
 }  // namespace

@@ -4,14 +4,13 @@
 #include <glib.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -19,10 +18,9 @@
 #include "buttons.h"
 #include "buttons_fixture.h"
 #include "keyd_socket.h"
+#include "process.h"
 #include "temp_dir.h"
 #include "wait.h"
-
-extern char** environ;
 
 namespace lumatap::buttons::test {
 namespace {
@@ -93,24 +91,19 @@ class Advisor : public ButtonsTest {
   // loop runs meanwhile, so its advisors can answer; without, it is as
   // deaf as a program on its way out.
   std::string press(int id, bool serving = true) {
-    std::string program = bin_dir() + "/press";
     std::string arg = std::to_string(id);
     std::string out_file = prefix_ + "/press.out";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    std::filesystem::remove(out_file);  // the log is appended to: this press's outcome only
+    lumatap::test::Process p = lumatap::test::start({bin_dir() + "/press", arg},
+                                                    {.log = out_file, .err_log = prefix_ + "/press.err"});
     if (serving) {
       EXPECT_TRUE(lumatap::test::wait_until("press " + arg + " ended", [&] {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
-        return ::waitpid(pid, nullptr, WNOHANG) != 0;
+        return !p.running();
       }));
     } else {
-      ::waitpid(pid, nullptr, 0);
+      EXPECT_TRUE(p.ends(lumatap::test::kDefaultWait));
     }
     std::ifstream in(out_file);
     std::string outcome;

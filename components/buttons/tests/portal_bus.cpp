@@ -1,11 +1,9 @@
 #include "portal_bus.h"
 
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,11 +22,11 @@ constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 
 using lumatap::test::read_file;
 
-void end(int& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
+// Asks a program to end and waits for it; one that does not is killed.
+void end(lumatap::test::Process& p) {
+  p.terminate();
+  (void)p.ends(lumatap::test::kDefaultWait);
+  p = {};
 }
 
 GDBusConnection* conn(void* p) { return static_cast<GDBusConnection*>(p); }
@@ -118,27 +116,11 @@ PortalBus::~PortalBus() {
   end(daemon_);
 }
 
-int PortalBus::spawn(const std::vector<std::string>& argv, const std::string& log) {
-  std::string address = "unix:path=" + dir_ + "/bus";
-  std::string portals = dir_ + "/portals";
-  std::string log_path = dir_ + "/" + log;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    ::setenv("XDG_DESKTOP_PORTAL_DIR", portals.c_str(), 1);
-    ::setenv("XDG_CURRENT_DESKTOP", "lumatest", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
+lumatap::test::Process PortalBus::spawn(const std::vector<std::string>& argv, const std::string& log) {
+  return lumatap::test::start(
+      argv, {.env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/bus",
+                     "XDG_DESKTOP_PORTAL_DIR=" + dir_ + "/portals", "XDG_CURRENT_DESKTOP=lumatest"},
+             .log = dir_ + "/" + log});
 }
 
 bool PortalBus::wait_name(const char* name, bool owned, std::chrono::milliseconds within) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 namespace lumatap::buttons::test {
 
 class PortalBus {
@@ -54,11 +56,11 @@ class PortalBus {
   std::string logs() const;
 
  private:
-  int spawn(const std::vector<std::string>& argv, const std::string& log);
+  lumatap::test::Process spawn(const std::vector<std::string>& argv, const std::string& log);
   bool wait_name(const char* name, bool owned, std::chrono::milliseconds within);
 
   std::string dir_, address_, error_;
-  int daemon_ = -1, notices_ = -1, backend_ = -1, portal_ = -1;
+  lumatap::test::Process daemon_, notices_, backend_, portal_;
   void* bus_ = nullptr;  // the harness's own connection (GDBusConnection)
 };
 

@@ -2,19 +2,16 @@
 // folder first (played by chown to nobody as root, else by a folder open to
 // others): it serves from a folder of its own, says in plain words when it
 // can have none, and leaves no socket behind when it ends.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "buttons_fixture.h"
+#include "process.h"
 #include "temp_dir.h"
 #include "wait.h"
 
@@ -39,47 +36,29 @@ class KeyServiceFolder : public ::testing::Test {
       ASSERT_EQ(::chmod(shared_.c_str(), 0777), 0);
     }
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
   // Starts the service with no session folder, display or session bus.
   void start(bool with_home) {
-    std::string keyd = bin_dir() + "/lumatap-keyd";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      for (const char* v : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
-        ::unsetenv(v);
-      ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-      if (with_home)
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-      else
-        ::unsetenv("HOME");
-      int out = ::open((root_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = ::open((root_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::execl(keyd.c_str(), "lumatap-keyd", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR",
+                                    "DISPLAY",
+                                    "WAYLAND_DISPLAY",
+                                    "DBUS_SESSION_BUS_ADDRESS",
+                                    "TMPDIR=" + (root_ / "tmp").string(),
+                                    with_home ? "HOME=" + (root_ / "home").string() : "HOME"};
+    keyd_ = lumatap::test::start({bin_dir() + "/lumatap-keyd"},
+                                 {.env = env, .log = root_ / "out", .err_log = root_ / "err"});
   }
   // The exit code once the service has ended, or -1.
   int exit_code() {
-    int status = 0;
-    if (!lumatap::test::wait_until("the key service ended", [&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) {
-      ADD_FAILURE() << "the key service did not end";
+    if (::testing::AssertionResult ended = keyd_.ends(lumatap::test::kDefaultWait); !ended) {
+      ADD_FAILURE() << "the key service did not end: " << ended.message();
       return -1;
     }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return keyd_.exit_code().value_or(-1);
   }
 
   lumatap::test::TempDir root_{"keydfolder"};
   fs::path shared_;
-  pid_t pid_ = -1;
+  lumatap::test::Process keyd_;  // killed at the end if still running
 };
 
 TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
@@ -93,7 +72,7 @@ TEST_F(KeyServiceFolder, ServesFromAFolderOfItsOwnAndRemovesItsSocketAtTheEnd) {
   ASSERT_NE(out.find("listening on " + (own / "buttons-keyd.socket").string()), std::string::npos)
       << out << read_file(root_ / "err");
   EXPECT_TRUE(fs::is_empty(shared_));
-  ::kill(pid_, SIGTERM);
+  keyd_.terminate();
   EXPECT_EQ(exit_code(), 0);
   EXPECT_FALSE(fs::exists(own / "buttons-keyd.socket"));
 }
