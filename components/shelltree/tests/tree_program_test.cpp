@@ -119,6 +119,8 @@ class TreeInBrisklet : public t::BriskletTest {
     t::click_at(o.x + x, o.y + y, 1);
   }
   std::string Lower(const std::string& expression) { return driver_->js(expression); }
+  // From the first page to the Favorites page with the merged tree listed.
+  void OpenTheMergedFavourites();
   std::string Query(const std::string& key, const std::string& value) const {
     return install_.string_value(key, value);
   }
@@ -152,7 +154,7 @@ constexpr int kLaunchWebsite[] = {141, 386}, kLaunchProgram[] = {344, 386};
 constexpr int kSecondChoice[] = {23, 265}, kNext[] = {242, 346};
 constexpr const char* kFavorites = "NamespaceTreeView";
 
-TEST_F(TreeInBrisklet, AFavouriteFromTheMergedTreeIsStored) {
+void TreeInBrisklet::OpenTheMergedFavourites() {
   // Rocket is the desktop's first button: Launch a new website…, Favorites, Next.
   Click("Selection.htm", kLaunchWebsite[0], kLaunchWebsite[1]);
   Click("ChooseNewSite.htm", kSecondChoice[0], kSecondChoice[1]);
@@ -162,6 +164,10 @@ TEST_F(TreeInBrisklet, AFavouriteFromTheMergedTreeIsStored) {
   ASSERT_TRUE(Shows("the merged favourites listed",
                     Is(Rows(kFavorites), "News|Debian|OpenStreetMap|Project Gutenberg|Wikipedia")))
       << Lower(Rows(kFavorites));
+}
+
+TEST_F(TreeInBrisklet, AFavouriteFromTheMergedTreeIsStored) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheMergedFavourites());
   Fitted("ChooseFavorites.htm");
   Screenshot("shelltree-favorites.png");
   // Rows are 18 px from the tree's top (y 248 in the window); the fifth is Wikipedia.
@@ -180,13 +186,7 @@ TEST_F(TreeInBrisklet, AFavouriteFromTheMergedTreeIsStored) {
 }
 
 TEST_F(TreeInBrisklet, KeysOpenTheMergedFolderAndMoveTheSelection) {
-  Click("Selection.htm", kLaunchWebsite[0], kLaunchWebsite[1]);
-  Click("ChooseNewSite.htm", kSecondChoice[0], kSecondChoice[1]);
-  ASSERT_TRUE(Shows("Favorites chosen", "document.getElementById('btnFav').checked"));
-  Click("ChooseNewSite.htm", kNext[0], kNext[1]);
-  ASSERT_TRUE(Shows("the merged favourites listed",
-                    Is(Rows(kFavorites), "News|Debian|OpenStreetMap|Project Gutenberg|Wikipedia")))
-      << Lower(Rows(kFavorites));
+  ASSERT_NO_FATAL_FAILURE(OpenTheMergedFavourites());
   // A click on the folder (no box filled but the name), Right opens it, Down
   // walks into it.
   Click("ChooseFavorites.htm", 105, 248);
